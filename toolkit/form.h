@@ -1,12 +1,14 @@
 #pragma once
 // The top-level window (TForm) that holds a window's controls, its Qt window (FormWindow, in
-// form.cpp), and the primary screen (TScreen). Relies on component.h only; closing by the user
-// reaches OnClose through the guarded dispatch (dispatch.h), which only form.cpp includes.
+// form.cpp), and the primary screen (TScreen). Relies on component.h and graphics.h (for its
+// rendering as a bitmap); closing by the user reaches OnClose through the guarded dispatch
+// (dispatch.h), which only form.cpp includes.
 
 #include <functional>
 #include <string>
 
 #include "component.h"
+#include "graphics.h"
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
@@ -34,6 +36,8 @@ public:
 
     // Renders the window as it would appear into a PNG or BMP file (by extension).
     bool SaveScreenshot(const std::string& path);
+    // The same rendering as a 24-bit bitmap.
+    TBitmap Screenshot();
 
     // Chains focus through the controls in their per-parent tab order.
     void ApplyTabOrder();

@@ -121,7 +121,7 @@ TEST_F(RenderInputs, SeedsGiveTheirKnownOutcome) {
             {"grey-3x1.pgm", Decoded},
             {"grey16-2x2.png", Decoded},
             {"one-pixel.gif", Decoded},
-            {"pal8-4x2-rle8.bmp", Decoded},  // through the engine's reader
+            {"pal8-4x2-rle8.bmp", Refused},  // compressed: the toolkit's reader is the only judge
             {"pal8-5x3-four-colours.bmp", Decoded},
             {"palette-2x2-transparent.png", Decoded},
             {"rgb-2x2.ppm", Decoded},
@@ -150,9 +150,14 @@ TEST_F(RenderInputs, NothingAndGarbageAreRefusedNamingTheFile) {
 TEST_F(RenderInputs, InputsThatOnceBrokeAPromiseKeepThemNow) {
     using enum InputOutcome;
     replay("regressions/render", [this](const auto& bytes) { return check(bytes); },
-           {{"no-blue-4x4.bmp", Decoded},
+           {{"8x8-cut-in-half.bmp", Refused},
+            {"gif-32x32-cut-in-half.gif", Refused},
+            {"jpeg-32x32-cut-in-half.jpg", Refused},
+            {"no-blue-4x4.bmp", Decoded},
             {"png-16x16-cut-short.png", Refused},
             {"png-65535x65535-one-row-of-data.png", Refused},
+            {"rgb24-4x4-pixels-past-the-end.bmp", Refused},
+            {"rle8-4x2-broken-runs.bmp", Refused},
             {"width-2147483647.bmp", Refused},
             {"zeros-64.bin", Refused}});
 }

@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks that both programs, the desktop entry and
-# the icon land in the usual places, and that the entry starts the installed program by name.
-# Called with -DBUILD_DIR=... -DPREFIX=...
+# the icon land in the usual places, that the entry starts the installed program by name, and
+# that both programs say their version. Called with -DBUILD_DIR=... -DPREFIX=... -DVERSION=...
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -24,4 +24,11 @@ execute_process(COMMAND ${PREFIX}/bin/veld-render --help RESULT_VARIABLE status 
 if(NOT status EQUAL 0 OR NOT usage MATCHES "SYNOPSIS")
   message(FATAL_ERROR "the installed veld-render does not run: ${status}")
 endif()
+foreach(program veld veld-render)
+  execute_process(COMMAND ${PREFIX}/bin/${program} --version RESULT_VARIABLE status
+                  OUTPUT_VARIABLE said ERROR_VARIABLE complaint)
+  if(NOT status EQUAL 0 OR NOT said STREQUAL "${program} ${VERSION}\n" OR NOT complaint STREQUAL "")
+    message(FATAL_ERROR "${program} --version: ${status}: \"${said}\" \"${complaint}\"")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${PREFIX})

@@ -63,6 +63,22 @@ TEST(RenderOptions, EverySampleCaptionIsKnown) {
     }
 }
 
+TEST(RenderOptions, SampleNamesTakeAnyCase) {
+    const struct {
+        std::string name;
+        Sample sample;
+    } cases[] = {{"moon", Sample::Moon},
+                 {"MOON", Sample::Moon},
+                 {"circles2", Sample::Circles2},
+                 {"wAVE", Sample::Wave}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderOptions o = parse_render_options({"--sample", c.name, "--report"});
+        ASSERT_TRUE(o.sample.has_value());
+        EXPECT_EQ(*o.sample, c.sample);
+    }
+}
+
 TEST(RenderOptions, HelpNeedsNothingElse) {
     EXPECT_TRUE(parse_render_options({"--help"}).help);
     EXPECT_TRUE(parse_render_options({"-h"}).help);
@@ -84,9 +100,6 @@ TEST(RenderOptions, RefusedCommandLinesSayWhy) {
          "--bands, --report"},
         {{"--sample", "Pluto", "--report"},
          "--sample: unknown sample \"Pluto\" (one of Wave, Steps, Circles1, Circles2, Jupiter, "
-         "Saturn, Moon)"},
-        {{"--sample", "wave", "--report"},
-         "--sample: unknown sample \"wave\" (one of Wave, Steps, Circles1, Circles2, Jupiter, "
          "Saturn, Moon)"},
         {{"--sample", "Wave", "--input", "a.png", "--report"},
          "--sample and --input: give only one source picture"},

@@ -1,6 +1,6 @@
-// Picture files: write-then-read round trips in both formats, pictures in other formats and
-// BMP variants the toolkit's own decoder leaves to the engine, refused files with messages
-// that name them, the grey fit, and all-or-nothing writing.
+// Picture files: write-then-read round trips in both formats, pictures in other formats, BMP
+// variants the toolkit's own decoder refuses (no other reader is asked), refused files with
+// messages that name them, and all-or-nothing writing.
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,9 @@ TEST(PictureFiles, OtherFormatsGoThroughTheEngine) {
     EXPECT_EQ(red.ScanLine(0)[2], 0xFF);
 }
 
-TEST(PictureFiles, RunLengthBmpIsLeftToTheEngine) {
+// The toolkit's decoder is the only judge of a BMP: a variant it does not read is refused, and
+// no other reader gets to decode it.
+TEST(PictureFiles, RunLengthBmpIsRefusedByTheToolkitsReader) {
     // 2 x 2, 8 bits, RLE8: the bottom row is two pixels of entry 1, the top row two of entry 0.
     Bytes bmp = {'B', 'M'};
     const Bytes rle = {0x02, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x01};
@@ -116,16 +118,8 @@ TEST(PictureFiles, RunLengthBmpIsLeftToTheEngine) {
 
     ScratchDir dir;
     write_file(dir / "rle.bmp", bmp);
-    const TBitmap picture = read_picture_file(dir / "rle.bmp");
-    ASSERT_EQ(picture.Width(), 2);
-    ASSERT_EQ(picture.Height(), 2);
-    ASSERT_EQ(picture.PixelFormat(), TPixelFormat::pf24bit);
-    const std::uint8_t top[] = {0x30, 0x20, 0x10}, bottom[] = {0xA0, 0xB0, 0xC0};
-    for (int x = 0; x < 2; ++x)
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(picture.ScanLine(0)[3 * x + c], top[c]);
-            EXPECT_EQ(picture.ScanLine(1)[3 * x + c], bottom[c]);
-        }
+    EXPECT_EQ(read_refusal(dir / "rle.bmp"),
+              dir / "rle.bmp" + ": Invalid BMP: unsupported compression 1, only uncompressed (0)");
 }
 
 TEST(PictureFiles, RefusedFilesAreNamedWithTheReason) {

@@ -17,6 +17,12 @@
 
 #include "input_checks.h"
 
+#ifdef VELD_HAS_RENDER
+#include <QImage>
+
+#include "picture_io.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,6 +149,30 @@ TEST_F(RenderInputs, NothingAndGarbageAreRefusedNamingTheFile) {
         ASSERT_NO_THROW(got = check(bytes));
         EXPECT_EQ(got, InputOutcome::Refused);
     }
+}
+
+// The check that every file is read alike twice has the power it needs: the engine's own BMP
+// reader, which veld-render no longer lets near a BMP, shows the rows missing from a file cut in
+// half with whatever the heap held, and is caught; a whole file is not.
+TEST(RenderInputCheck, ReadingTwiceCatchesRowsNoReaderWrote) {
+    const auto engine_reads = [](const std::vector<std::uint8_t>& bytes) {
+        return [&bytes] {
+            QImage image;
+            image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "bmp");
+            image.convertTo(QImage::Format_RGB888);
+            TBitmap bitmap;
+            bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+            bitmap.SetSize(image.width(), image.height());
+            for (int y = 0; y < image.height(); ++y)
+                std::copy_n(image.constScanLine(y), 3 * image.width(), bitmap.ScanLine(y));
+            return bitmap;
+        };
+    };
+    const auto cut = file_bytes(fuzz_dir / "regressions/bmp/8x8-cut-in-half.bmp");
+    const auto whole = file_bytes(fuzz_dir / "corpus/render/rgb24-3x2.bmp");
+    ASSERT_FALSE(engine_reads(cut)().Width() == 0) << "the engine's reader refuses the cut file";
+    EXPECT_FALSE(reads_alike_on_scribbled_heaps(engine_reads(cut)));
+    EXPECT_TRUE(reads_alike_on_scribbled_heaps(engine_reads(whole)));
 }
 
 // Refused with a message naming the file, or read and run; a picture without blue ends its run

@@ -152,6 +152,27 @@ TEST(PictureFiles, RefusedFilesAreNamedWithTheReason) {
     }
 }
 
+// For a file of 8 bits per sample the fit's reading is the plain reading widened, so a fit
+// gives what it gave when it went through the 8-bit picture.
+TEST(PictureFiles, WideReadingOfEightBitFilesIsThePlainReadingWidened) {
+    const std::filesystem::path seeds = std::filesystem::path(VELD_FUZZ_DIR) / "corpus/render";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("grey16", 0) == 0 || name.find("rle8") != std::string::npos)
+            continue;  // 16 bits, or refused
+        SCOPED_TRACE(name);
+        const WidePicture expected = wide_picture(read_picture_file(entry.path()));
+        const WidePicture wide = read_wide_picture_file(entry.path());
+        EXPECT_EQ(wide.width, expected.width);
+        EXPECT_EQ(wide.height, expected.height);
+        EXPECT_EQ(wide.channels, expected.channels);
+        EXPECT_TRUE(wide.samples == expected.samples);
+        ++files;
+    }
+    EXPECT_GE(files, 8);
+}
+
 TEST(PictureFiles, FormatComesFromTheExtension) {
     EXPECT_EQ(picture_format_for("a.png"), PictureFileFormat::Png);
     EXPECT_EQ(picture_format_for("dir.bmp/a.PNG"), PictureFileFormat::Png);

@@ -123,15 +123,18 @@ protected:
 TEST_F(RenderInputs, SeedsGiveTheirKnownOutcome) {
     using enum InputOutcome;
     replay("corpus/render", [this](const auto& bytes) { return check(bytes); },
-           {{"gradient-8x8.jpg", Decoded},
+           {{"gradient-4x4.webp", Decoded},
+            {"gradient-8x8.jpg", Decoded},
             {"grey-3x1.pgm", Decoded},
             {"grey16-2x2.png", Decoded},
+            {"grey16-2x2.tiff", Decoded},
             {"one-pixel.gif", Decoded},
             {"pal8-4x2-rle8.bmp", Refused},  // compressed: the toolkit's reader is the only judge
             {"pal8-5x3-four-colours.bmp", Decoded},
             {"palette-2x2-transparent.png", Decoded},
             {"rgb-2x2.ppm", Decoded},
             {"rgb-3x2.png", Decoded},
+            {"rgb-3x2.tiff", Decoded},
             {"rgb24-3x2.bmp", Decoded},
             {"rgba-3x3-interlaced.png", Decoded}});
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <QImage>
+#include <QImageWriter>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -421,6 +423,21 @@ TEST(Command, FilesAUserHasAreNeverLost) {
          {"--input", "cut.gif", "--fit", "--output", "o.png"},
          2,
          "veld-render: cut.gif: malformed picture data (the file ends inside its picture)\n"},
+        {"a JPEG with stray bytes after its whole picture",
+         [](const ScratchDir& dir) {
+             QImage image(48, 32, QImage::Format_RGB32);
+             image.fill(qRgb(40, 90, 200));
+             QImageWriter writer(QString::fromStdString(dir / "stray.jpg"), "jpeg");
+             ASSERT_TRUE(writer.write(image));
+             Bytes bytes = read_file(dir / "stray.jpg");
+             ASSERT_EQ(bytes[bytes.size() - 1], 0xD9);
+             bytes.insert(bytes.end() - 2, {0x00, 0x11, 0x22});  // before the end marker
+             write_file(dir / "stray.jpg", bytes);
+         },
+         {"--input", "stray.jpg", "--source", "s.png"},
+         0,
+         "",
+         [](const ScratchDir& dir, const DirectoryState&) { expect_written(dir, "s.png"); }},
         {"a BMP cut in half: the toolkit's reader refuses it, and no other reader is asked",
          [](const ScratchDir& dir) { copy_regression(dir, "bmp/8x8-cut-in-half.bmp", "cut.bmp"); },
          {"--input", "cut.bmp", "--output", "o.png"},

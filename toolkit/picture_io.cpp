@@ -597,7 +597,8 @@ std::atomic<int> slot_states[slot_count];
 // While a commit replaces files, the handler leaves everything to it and only notes the signal.
 std::atomic<int> committing{0};
 std::atomic<int> deferred_signal{0};
-constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE among them: a closed standard output ends a program as surely as Ctrl-C does.
+constexpr int termination_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void remove_live_slots() {
     for (int i = 0; i < slot_count; ++i)

@@ -94,9 +94,9 @@ std::vector<std::uint8_t> encode_picture(const TBitmap& picture, PictureFileForm
 // when the set is destroyed. Temporaries are hidden and named after their target, shortened where
 // the target's name is too long to carry the extra characters.
 //
-// With remove_temporaries_on_termination_signals() in force, SIGINT, SIGTERM and SIGHUP end the
-// program leaving no temporary; a signal that arrives while commit() replaces files has every
-// target put back as it was before the program ends.
+// With remove_temporaries_on_termination_signals() in force, SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// end the program leaving no temporary; a signal that arrives while commit() replaces files has
+// every target put back as it was before the program ends.
 class PictureFileSet {
 public:
     PictureFileSet() = default;
@@ -144,9 +144,9 @@ private:
 // One picture file, written as a set of one.
 void write_picture_file(const TBitmap& picture, const std::string& path);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporaries of every PictureFileSet (restoring the
-// targets of a commit in progress first) and then end the program by the same signal, so that its
-// parent sees the usual status of 128 + the signal's number. A signal the program was started
-// with ignored stays ignored. For programs that write picture files and have no other use for
-// these signals.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporaries of every PictureFileSet
+// (restoring the targets of a commit in progress first) and then end the program by the same
+// signal, so that its parent sees the usual status of 128 + the signal's number. A signal the
+// program was started with ignored stays ignored (a SIGPIPE then shows as a failed write). For
+// programs that write picture files and have no other use for these signals.
 void remove_temporaries_on_termination_signals();

@@ -405,9 +405,9 @@ EXIT STATUS
         argument or file and the reason.
     3   the filter run failed: the filtered picture has no positive value (all gains 0, for
         instance). The window's error text goes to standard error; no file is written.
-    Ended by SIGINT, SIGTERM or SIGHUP, the program removes its temporaries and puts back
-    any file already replaced, then ends by that signal (status 128 + its number in the
-    shell).
+    Ended by SIGINT, SIGTERM or SIGHUP, or by SIGPIPE when standard output is a pipe whose
+    reader has gone, the program removes its temporaries and puts back any file already
+    replaced, then ends by that signal (status 128 + its number in the shell).
 
 EXAMPLES
     veld-render --sample Moon --gains 100,100,100,100,0,0,0,0,0,0,0,0 --output moon-low.png

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <QImage>
 #include <QImageWriter>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -320,7 +321,7 @@ struct FileCase {
     std::string what;
     std::function<void(const ScratchDir&)> files_before;
     std::vector<std::string> args;
-    int status;
+    int status;           // -1: ended by a signal
     std::string message;  // all of standard error
     // The files afterwards; without it, every file must be exactly as before.
     std::function<void(const ScratchDir&, const DirectoryState& before)> files_after = nullptr;
@@ -487,6 +488,13 @@ TEST(Command, FilesAUserHasAreNeverLost) {
          "veld-render: standard output: cannot write: No space left on device\n",
          nullptr,
          {"/dev/full"}},
+        {"the report into a pipe nobody reads: ended by SIGPIPE, no file either",
+         nullptr,
+         {wave, "--report", "--output", "o.png"},
+         -1,
+         "",
+         nullptr,
+         {"", {}, {}, -1, true}},
         {"the usage on a full standard output",
          nullptr,
          {"--help"},
@@ -585,6 +593,7 @@ TEST(Command, FilesAUserHasAreNeverLost) {
         const DirectoryState before = directory_state(dir.path());
         const ToolRun run = run_tool(c.args, dir.path(), c.start);
         EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.signal, c.start.stdout_closed ? SIGPIPE : 0);
         EXPECT_EQ(run.err, c.message);
         if (c.start.stdout_path.empty()) {
             EXPECT_EQ(run.out, "");

@@ -99,6 +99,14 @@ ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
+        int ends[2];
+        if (start.stdout_closed) {
+            if (::pipe(ends) != 0)
+                ::_exit(127);
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::signal(SIGPIPE, SIG_DFL);
+        }
         exec_tool(tool_argv(args), cwd, start);
     }
     ToolRun run;

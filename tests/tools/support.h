@@ -41,7 +41,8 @@ struct ToolStart {
     std::string stdout_path = {};  // standard output goes here instead of being captured
     std::vector<std::pair<std::string, std::string>> environment = {};  // set before the start
     std::vector<std::string> unset = {};                                // removed before the start
-    int user = -1;  // the user (and group) id to run as; needs root
+    int user = -1;               // the user (and group) id to run as; needs root
+    bool stdout_closed = false;  // standard output a pipe whose reader has gone
 };
 
 // Runs the built veld-render with `args` in directory `cwd` and waits for it.

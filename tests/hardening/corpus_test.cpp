@@ -184,6 +184,7 @@ TEST_F(RenderInputs, InputsThatOnceBrokeAPromiseKeepThemNow) {
     using enum InputOutcome;
     replay("regressions/render", [this](const auto& bytes) { return check(bytes); },
            {{"8x8-cut-in-half.bmp", Refused},
+            {"gif-257x17440-tall-screen.gif", Decoded},
             {"gif-32x32-cut-in-half.gif", Refused},
             {"jpeg-32x32-cut-in-half.jpg", Refused},
             {"no-blue-4x4.bmp", Decoded},

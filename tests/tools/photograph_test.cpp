@@ -179,6 +179,30 @@ TEST_F(Photographs, SixteenBitColourKeepsItsPrecision) {
     EXPECT_EQ(picture_difference(fit_picture(wide, 256), read_picture_file(*dir / "f.png")), "");
 }
 
+// A picture far narrower (or flatter) than its square is fitted at the cost of its own pixels,
+// yet exactly as its square, black beside it, would be: the black that is left out of the sums
+// changes no bit of them.
+TEST(NarrowPictures, FitExactlyAsTheirSquare) {
+    const struct {
+        int width, height;
+    } shapes[] = {{1, 700}, {3, 500}, {700, 1}, {401, 17}, {90, 91}, {37, 130}, {130, 2}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        const int side = std::max(shape.width, shape.height);
+        const int left = (side - shape.width) / 2, top = (side - shape.height) / 2;
+        WidePicture picture{shape.width, shape.height, 1, {}};
+        WidePicture square{side, side, 1,
+                           std::vector<std::uint16_t>(static_cast<std::size_t>(side) * side, 0)};
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width; ++x) {
+                const auto v = static_cast<std::uint16_t>((x * 7919 + y * 104729) % 65536);
+                picture.samples.push_back(v);
+                square.samples[static_cast<std::size_t>(top + y) * side + left + x] = v;
+            }
+        EXPECT_EQ(picture_difference(fit_picture(square, 256), fit_picture(picture, 256)), "");
+    }
+}
+
 // TIFF and WebP of 8 bits: the same fit as the same picture in PNG.
 TEST_F(Photographs, TiffAndWebpAreRead) {
     const TBitmap picture = make_picture(320, 200, [](int x, int y) {

@@ -192,7 +192,7 @@ public:
     StandardErrorCaptured(const StandardErrorCaptured&) = delete;
     StandardErrorCaptured& operator=(const StandardErrorCaptured&) = delete;
 
-    // Ends the capture; what was written, line by line.
+    // Ends the capture; what went to standard error meanwhile, line by line.
     std::vector<std::string> lines() {
         restore();
         std::vector<std::string> lines;

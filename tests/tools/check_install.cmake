@@ -1,7 +1,7 @@
 # Installs the build into a scratch prefix and checks that both programs, their manual pages,
-# the desktop entry, its icon and the AppStream description land in the usual places; that the
+# the desktop entry, its icon and the AppStream metadata land in the usual places; that the
 # entry starts the installed program by name and passes desktop-file-validate without a remark;
-# that the description passes appstreamcli; that the pages format without a warning; and that
+# that the metadata passes appstreamcli; that the pages format without a warning; and that
 # both programs say their version. Called with -DBUILD_DIR=... -DPREFIX=... -DVERSION=...
 # -DMANDIR=... (the install tree's share/man).
 file(REMOVE_RECURSE ${PREFIX})

@@ -155,6 +155,8 @@ private:
     int fd_ = -1;
 };
 
+int decode_limit_mib = picture_decode_limit_mib;
+
 // Enough of a file's start to tell its format.
 constexpr std::uint64_t head_size = 64 * 1024;
 
@@ -355,7 +357,7 @@ QImage decode_with_engine(const std::string& path, const std::vector<std::uint8_
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(true);
     const int previous_limit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(picture_decode_limit_mib);
+    QImageReader::setAllocationLimit(decode_limit_mib);
     struct LimitRestored {
         int limit;
         ~LimitRestored() { QImageReader::setAllocationLimit(limit); }
@@ -385,7 +387,11 @@ QImage decode_with_engine(const std::string& path, const std::vector<std::uint8_
                                   (full.isValid() ? " of " + std::to_string(full.width()) + " x " +
                                                         std::to_string(full.height()) + " pixels"
                                                   : std::string()) +
-                                  " needs more than the 1 GiB a picture may take to decode");
+                                  " needs more than the " +
+                                  (decode_limit_mib % 1024 == 0
+                                       ? std::to_string(decode_limit_mib / 1024) + " GiB"
+                                       : std::to_string(decode_limit_mib) + " MiB") +
+                                  " a picture may take to decode");
         std::string detail = reader.errorString().toStdString();
         if (!said.empty())
             detail += "; " + joined(said);
@@ -1084,6 +1090,10 @@ void write_picture_file(const TBitmap& picture, const std::string& path) {
     PictureFileSet set;
     set.add(picture, path);
     set.commit();
+}
+
+void set_picture_decode_limit_for_testing(int mib) {
+    decode_limit_mib = mib > 0 ? mib : picture_decode_limit_mib;
 }
 
 void remove_temporaries_on_termination_signals() {

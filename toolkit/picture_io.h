@@ -34,6 +34,11 @@ public:
 inline constexpr std::uint64_t picture_file_limit = std::uint64_t{1} << 30;
 inline constexpr int picture_decode_limit_mib = 1024;
 
+// Test seam: the decoding limit in MiB from here on (picture_decode_limit_mib again for 0). The
+// fuzz target lowers it, so that the pictures its inputs declare, however large, keep within
+// libFuzzer's memory limit; what such an input shows about a reader does not depend on it.
+void set_picture_decode_limit_for_testing(int mib);
+
 // Which file a name stands for, so that two names of one file are known as one whatever their
 // spelling (a relative or absolute path, "./", symbolic links on the way, hard links).
 // An existing file is its device and inode; a file that does not exist yet is its directory's

@@ -31,7 +31,9 @@ namespace {
 
 // While a HeapScribbled exists, freshly allocated memory is filled with its byte, so that a
 // reader that shows memory it never wrote shows different pictures under two different bytes.
-// glibc does it itself (M_PERTURB). AddressSanitizer has its own allocator, so there a malloc
+// glibc does it itself (M_PERTURB), for blocks that do not come from its per-thread cache
+// (GLIBC_TUNABLES=glibc.malloc.tcache_count=0 turns that off, as the replay in
+// tests/hardening does). AddressSanitizer has its own allocator, so there a malloc
 // hook fills the blocks, but only the small ones: calloc clears a small block after the hook,
 // and takes a large one fresh from the system, already zero, which a fill would spoil.
 std::atomic<int> scribble{-1};

@@ -286,15 +286,22 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// Whether a GIF file holds the whole of its first picture: the walk over its blocks reaches
-// the end of that picture's data inside the file. The engine's GIF reader shows a file cut
-// short with the missing part in the background colour, and says nothing.
-bool gif_first_picture_complete(const std::vector<std::uint8_t>& d) {
+// What stands in the way of the engine's GIF reader showing a GIF's first picture faithfully,
+// or "" when nothing does:
+// - a file cut short: the reader shows the missing part in the background colour and says
+//   nothing, so the walk over the blocks must reach the end of the first picture's data;
+// - a first picture that covers only part of the screen and brings a colour table of its own:
+//   the reader fills the rest of the screen with a colour from that table before it has read
+//   the table, that is from memory it never wrote.
+std::string gif_fault(const std::vector<std::uint8_t>& d) {
+    const std::string cut = "the file ends inside its picture";
     const std::size_t n = d.size();
     // Signature and version (6 bytes), logical screen descriptor (7 bytes).
     std::size_t at = 13;
     if (n < at)
-        return false;
+        return cut;
+    const auto u16 = [&](std::size_t i) { return d[i] | d[i + 1] << 8; };
+    const int screen_width = u16(6), screen_height = u16(8);
     const auto colour_table_size = [](std::uint8_t packed) -> std::size_t {
         return (packed & 0x80) ? 3 * (std::size_t{2} << (packed & 7)) : 0;
     };
@@ -311,21 +318,26 @@ bool gif_first_picture_complete(const std::vector<std::uint8_t>& d) {
     };
     for (;;) {
         if (at >= n)
-            return false;
+            return cut;
         const std::uint8_t introducer = d[at++];
         if (introducer == 0x21) {  // an extension: its label, then sub-blocks
             if (at++ >= n || !skip_sub_blocks())
-                return false;
+                return cut;
         } else if (introducer == 0x2C) {  // the image descriptor, then the picture's data
             if (n - at < 9)
-                return false;
+                return cut;
+            const bool covers = u16(at) == 0 && u16(at + 2) == 0 && u16(at + 4) >= screen_width &&
+                                u16(at + 6) >= screen_height;
             const std::uint8_t packed = d[at + 8];
+            if ((packed & 0x80) && !covers)
+                return "its first picture covers only part of the screen and has a colour table "
+                       "of its own, which cannot be read reliably";
             at += 9 + colour_table_size(packed);
             if (at++ >= n)  // the LZW minimum code size
-                return false;
-            return skip_sub_blocks();
+                return cut;
+            return skip_sub_blocks() ? "" : cut;
         } else {
-            return false;  // the trailer, or no block at all, before any picture
+            return cut;  // the trailer, or no block at all, before any picture
         }
     }
 }
@@ -346,8 +358,9 @@ QSize reduced_size(QSize full, int least_side) {
 // A file's content as the engine decodes it, refused on any sign of damage.
 QImage decode_with_engine(const std::string& path, const std::vector<std::uint8_t>& bytes,
                           const QByteArray& format, int least_side) {
-    if ((format == "gif") && !gif_first_picture_complete(bytes))
-        throw EInvalidGraphic(path + ": malformed picture data (the file ends inside its picture)");
+    if (format == "gif")
+        if (const std::string fault = gif_fault(bytes); !fault.empty())
+            throw EInvalidGraphic(path + ": malformed picture data (" + fault + ")");
 
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));

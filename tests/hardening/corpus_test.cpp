@@ -186,6 +186,8 @@ TEST_F(RenderInputs, InputsThatOnceBrokeAPromiseKeepThemNow) {
            {{"8x8-cut-in-half.bmp", Refused},
             {"gif-257x17440-tall-screen.gif", Decoded},
             {"gif-32x32-cut-in-half.gif", Refused},
+            {"gif-3x3-screen-1x1-picture-own-colours.gif", Refused},
+            {"gif-zero-width-picture-own-colours.gif", Refused},
             {"jpeg-32x32-cut-in-half.jpg", Refused},
             {"no-blue-4x4.bmp", Decoded},
             {"png-16x16-cut-short.png", Refused},

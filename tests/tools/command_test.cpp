@@ -439,6 +439,14 @@ TEST(Command, FilesAUserHasAreNeverLost) {
          0,
          "",
          [](const ScratchDir& dir, const DirectoryState&) { expect_written(dir, "s.png"); }},
+        {"a GIF whose first picture leaves part of the screen to a colour read from nowhere",
+         [](const ScratchDir& dir) {
+             copy_regression(dir, "render/gif-3x3-screen-1x1-picture-own-colours.gif", "odd.gif");
+         },
+         {"--input", "odd.gif", "--output", "o.png"},
+         2,
+         "veld-render: odd.gif: malformed picture data (its first picture covers only part of the "
+         "screen and has a colour table of its own, which cannot be read reliably)\n"},
         {"a BMP cut in half: the toolkit's reader refuses it, and no other reader is asked",
          [](const ScratchDir& dir) { copy_regression(dir, "bmp/8x8-cut-in-half.bmp", "cut.bmp"); },
          {"--input", "cut.bmp", "--output", "o.png"},

@@ -53,10 +53,11 @@ private:
 };
 
 // The face, pixel height and colour of TextOut. The face is asked for by name, then by the
-// substitutes the application object sets up.
+// substitutes the application object sets up. The default face is not stored, so that a bitmap
+// whose canvas never writes text allocates nothing for it.
 class TFont {
 public:
-    const std::string& Name() const { return name_; }
+    std::string Name() const { return name_.empty() ? std::string(default_name) : name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     int Height() const { return height_; }
     void SetHeight(int pixels) { height_ = pixels; }
@@ -64,7 +65,8 @@ public:
     void SetColor(TColor c) { color_ = c; }
 
 private:
-    std::string name_ = "ＭＳ Ｐゴシック";
+    static constexpr const char* default_name = "ＭＳ Ｐゴシック";
+    std::string name_;
     int height_ = 12;
     TColor color_ = clBlack;
 };

@@ -104,6 +104,7 @@ public:
 
 private:
     void load_layout();
+    void keep_captions_clear();
     void bind_handlers();
     // The tooltips of the controls (hints.cpp).
     void set_hints();

@@ -184,7 +184,24 @@ void TForm1::load_layout() {
             },
             row.slot);
     }
+    keep_captions_clear();
     ApplyTabOrder();
+}
+
+// A radio button whose neighbour to the right starts inside its bounds ("Circles1" beside
+// "Steps") keeps its caption clear of that neighbour's mark.
+void TForm1::keep_captions_clear() {
+    constexpr int clearance = 2;
+    for (Sample sample : all_samples) {
+        TRadioButton* radio = sample_radio(sample);
+        for (const TControl* other : radio->Parent()->Controls()) {
+            const bool same_row = other->Top() < radio->Top() + radio->Height() &&
+                                  radio->Top() < other->Top() + other->Height();
+            if (other != radio && same_row && other->Left() > radio->Left() &&
+                other->Left() < radio->Left() + radio->Width())
+                radio->KeepCaptionWithin(other->Left() - radio->Left() - clearance);
+        }
+    }
 }
 
 void TForm1::bind_handlers() {

@@ -23,6 +23,10 @@ public:
     bool Focusable() const override { return true; }
     bool Checked() const;
     void SetChecked(bool checked);
+    // The mark, its gap and the caption end within `width` pixels of the button's left edge: a
+    // caption that would run further is drawn with its letters closer together, by at most one
+    // pixel each. For a button whose neighbour to the right starts inside its bounds.
+    void KeepCaptionWithin(int width);
 
 protected:
     void CaptionChanged() override;

@@ -4,6 +4,8 @@
 
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -130,6 +132,27 @@ TEST_F(Layout, SlidersStartInTheMiddleAndWaveIsChecked) {
     }
     for (const TRadioButton* r : sample_radios(Form1))
         EXPECT_EQ(r->Checked(), r == Form1->RadioButton1) << r->Name();
+}
+
+// "Circles1" is 65 pixels wide and "Steps" starts 64 pixels to its right: the caption must end
+// before the other button's mark, with a gap, as every other caption does.
+TEST_F(Layout, ACaptionEndsClearOfItsNeighboursMark) {
+    TRadioButton* circles1 = Form1->RadioButton6;
+    TRadioButton* steps = Form1->RadioButton4;
+    ASSERT_EQ(circles1->Top(), steps->Top());
+    const QImage shot = circles1->Widget()->grab().toImage();
+    const int clear_from = steps->Left() - circles1->Left() - 2;
+    ASSERT_LT(clear_from, shot.width());
+    const QRgb background = shot.pixel(shot.width() - 1, 0);
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = clear_from; x < shot.width(); ++x)
+            ASSERT_EQ(shot.pixel(x, y), background) << "caption pixel at " << x << ", " << y;
+    // The caption is drawn closer, not cut: its letters still reach near the end of the room.
+    bool ink_near_the_end = false;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = clear_from - 6; x < clear_from; ++x)
+            ink_near_the_end = ink_near_the_end || shot.pixel(x, y) != background;
+    EXPECT_TRUE(ink_near_the_end);
 }
 
 TEST_F(Layout, TabWalksTheGroupsInTheirTabOrder) {

@@ -124,8 +124,8 @@ std::string subject_of(const RenderOptions& options) {
     return "input " + options.input + (options.fit ? ", scaled to 256 x 256 in grey levels" : "");
 }
 
-// The outputs asked for, in the order they are written; the window comes last, so that every
-// other file is in hand before the windowing engine starts.
+// The outputs asked for, in the order they are written; the window and its legend come last, so
+// that every other file is in hand before the windowing engine starts.
 struct Output {
     const char* option;
     const std::string* path;
@@ -137,7 +137,7 @@ std::vector<Output> outputs_of(const RenderOptions& options) {
     for (Output o :
          {Output{"--source", &options.source_path}, Output{"--spectrum", &options.spectrum_path},
           Output{"--output", &options.output_path}, Output{"--bands", &options.bands_path},
-          Output{"--window", &options.window_path}})
+          Output{"--window", &options.window_path}, Output{"--legend", &options.legend_path}})
         if (!o.path->empty())
             all.push_back(o);
     return all;
@@ -208,7 +208,10 @@ int render(const RenderOptions& options, const char* program) {
                     files.write(o.file, run.output);
                 else if (o.path == &options.bands_path)
                     files.write(o.file, contact_sheet(bands));
-                else {
+                else if (o.path == &options.legend_path) {
+                    initialise_offscreen_application(program);
+                    files.write(o.file, render_legend({options.sample, source, options.positions}));
+                } else {
                     const WindowState state{options.sample, source, options.positions};
                     files.write_with(o.file, [&](const std::string& temporary) {
                         initialise_offscreen_application(program);

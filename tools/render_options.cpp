@@ -241,6 +241,8 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
             options.output_path = arg.path();
         } else if (name == "--window") {
             options.window_path = arg.path();
+        } else if (name == "--legend") {
+            options.legend_path = arg.path();
         } else if (name == "--bands") {
             options.bands_path = arg.path();
         } else if (name == "--report") {
@@ -259,11 +261,9 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
         throw UsageError("no source picture: give --sample NAME or --input FILE (see --help)");
 
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--source", &options.source_path},
-        {"--spectrum", &options.spectrum_path},
-        {"--output", &options.output_path},
-        {"--bands", &options.bands_path},
-        {"--window", &options.window_path}};
+        {"--source", &options.source_path}, {"--spectrum", &options.spectrum_path},
+        {"--output", &options.output_path}, {"--bands", &options.bands_path},
+        {"--window", &options.window_path}, {"--legend", &options.legend_path}};
     bool any = options.report;
     for (std::size_t a = 0; a < std::size(outputs); ++a) {
         const std::string& p = *outputs[a].second;
@@ -285,8 +285,7 @@ RenderOptions parse_render_options(const std::vector<std::string>& args) {
     if (!any)
         throw UsageError(
             "nothing to do: give at least one of --source, --spectrum, --output, --window, "
-            "--bands, "
-            "--report");
+            "--legend, --bands, --report");
     return options;
 }
 
@@ -333,7 +332,7 @@ SYNOPSIS
     veld-render (--sample NAME | --input FILE [--fit])
                 [--positions P1,...,P12 | --gains G1,...,G12]
                 [--source FILE] [--spectrum FILE] [--output FILE] [--window FILE]
-                [--bands FILE] [--report]
+                [--legend FILE] [--bands FILE] [--report]
     veld-render --help | --version
 
 DESCRIPTION
@@ -377,6 +376,10 @@ OUTPUT
     --spectrum FILE  the middle image: the filtered spectrum with its red radial profile.
     --output FILE    the right image: the band-filtered picture.
     --window FILE    the whole main window in that state, rendered offscreen.
+    --legend FILE    the same window with a legend below it, for a handout: the band
+                     circles over a copy of the spectrum with their radii in cycles per
+                     picture, the spectrum's three colour scales, and what the red curve
+                     plots, with its axes.
     --bands FILE     a contact sheet of 4 x 3 tiles of 256 x 256: tile k (left to right, top
                      to bottom; rows Low, Middle, High) is the picture's content in band k
                      alone, normalised like the output. A band with no positive value after

@@ -28,6 +28,7 @@ struct RenderOptions : SourceOptions {
     std::string spectrum_path;  // --spectrum: Image2
     std::string output_path;    // --output: Image3
     std::string window_path;    // --window: the whole main window
+    std::string legend_path;    // --legend: the window with the legend of its pictures
     std::string bands_path;     // --bands: the contact sheet of the twelve bands
     bool report = false;        // --report
 };

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "first_run.h"
 #include "form1.h"
+#include "legend.h"
 #include "working_state.h"
 
 namespace {
@@ -51,7 +52,12 @@ void initialise_offscreen_application(const char* program) {
     Application->Initialize(1, argv);
 }
 
-bool render_window(const WindowState& state, const std::string& path) {
+namespace {
+
+// Creates the main window, drives it to `state`, lets it paint, and hands it to `use`; the
+// window is destroyed afterwards, whatever happens.
+template <class Use>
+auto with_window(const WindowState& state, Use use) {
     struct Cleanup {
         ~Cleanup() {
             Application->DestroyForms();
@@ -63,5 +69,17 @@ bool render_window(const WindowState& state, const std::string& path) {
     Application->CreateForm(Form1);
     drive_to_first_run(*Form1, state);
     Application->ProcessMessages();
-    return Form1->SaveScreenshot(path);
+    return use(*Form1);
+}
+
+}  // namespace
+
+bool render_window(const WindowState& state, const std::string& path) {
+    return with_window(state, [&](TForm1& form) { return form.SaveScreenshot(path); });
+}
+
+TBitmap render_legend(const WindowState& state) {
+    return with_window(state, [](TForm1& form) {
+        return legend_sheet(form.Screenshot(), *form.Image2->Picture()->Bitmap(), radial_profile);
+    });
 }

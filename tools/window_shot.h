@@ -32,3 +32,6 @@ void initialise_offscreen_application(const char* program);
 // drives it to `state` and renders it into `path` (PNG or BMP by extension). Returns false
 // when the rendering could not be saved. The window is destroyed afterwards.
 bool render_window(const WindowState& state, const std::string& path);
+
+// The same window with the legend of its pictures below it, for a handout (legend.h).
+TBitmap render_legend(const WindowState& state);

@@ -101,7 +101,7 @@ TEST(RenderOptions, RefusedCommandLinesSayWhy) {
          "no source picture: give --sample NAME or --input FILE (see --help)"},
         {{"--sample", "Wave"},
          "nothing to do: give at least one of --source, --spectrum, --output, --window, "
-         "--bands, --report"},
+         "--legend, --bands, --report"},
         {{"--sample", "Pluto", "--report"},
          "--sample: unknown sample \"Pluto\" (one of Wave, Steps, Circles1, Circles2, Jupiter, "
          "Saturn, Moon)"},
@@ -226,8 +226,8 @@ TEST(SourceOptions, ParsedOnTheirOwn) {
 }
 
 const char* const every_option[] = {"--sample", "--input",    "--fit",    "--positions", "--gains",
-                                    "--source", "--spectrum", "--output", "--window",    "--bands",
-                                    "--report", "--help",     "--version"};
+                                    "--source", "--spectrum", "--output", "--window",    "--legend",
+                                    "--bands",  "--report",   "--help",   "--version"};
 
 TEST(RenderOptions, UsageNamesEveryOptionAndExitStatus) {
     const std::string text = usage_text();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "application.h"
@@ -177,6 +180,60 @@ TEST_F(WindowTest, WindowFileShowsTheSamePicturesAndSliders) {
     ASSERT_TRUE(radio_of(s.sample)->Checked());
     ASSERT_TRUE(Form1->SaveScreenshot(dir / "by-hand.png"));
     EXPECT_EQ(picture_difference(read_picture_file(dir / "by-hand.png"), window), "");
+}
+
+// The legend is the window file with the legend below it: the band rings are drawn over a copy
+// of the spectrum picture, which shows through everywhere else.
+TEST_F(WindowTest, LegendIsTheWindowWithTheRingsOverItsSpectrum) {
+    const Setting& s = sliders_apart;
+    ScratchDir dir;
+    const ToolRun run =
+        run_tool({"--sample", sample_caption(s.sample), s.option, joined(s.values), "--window",
+                  "window.png", "--spectrum", "spectrum.png", "--legend", "legend.png"},
+                 dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const TBitmap window = read_picture_file(dir / "window.png");
+    const TBitmap legend = read_picture_file(dir / "legend.png");
+    ASSERT_EQ(legend.Width(), window.Width());
+    ASSERT_GT(legend.Height(), window.Height() + 256);
+    EXPECT_EQ(picture_difference(crop(legend, 0, 0, window.Width(), window.Height()), window), "");
+
+    // The band panel: 8 pixels in, below a heading of 20.
+    const TBitmap spectrum = read_picture_file(dir / "spectrum.png");
+    const TBitmap panel = crop(legend, 8, window.Height() + 8 + 20, 256, 256);
+    const auto rgb = [](const TBitmap& b, int x, int y) {
+        const std::uint8_t* p = b.ScanLine(y) + 3 * x;
+        return std::array<int, 3>{p[2], p[1], p[0]};
+    };
+    int drawn = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const auto got = rgb(panel, x, y);
+            const auto under = rgb(spectrum, x, y);
+            if (got == under)
+                continue;
+            ++drawn;
+            // Rings and labels are yellow, smoothed into the picture at their edges: a pixel
+            // drawn on moves towards yellow in every channel, or stays (within the rounding).
+            ASSERT_GE(got[0], under[0] - 1) << x << ", " << y;
+            ASSERT_GE(got[1], under[1] - 1) << x << ", " << y;
+            ASSERT_LE(got[2], under[2] + 1) << x << ", " << y;
+        }
+    EXPECT_GT(drawn, 0);
+    // Each ring that fits crosses the row through the centre at its radius, right of the centre.
+    for (int band = 1; band + 1 < band_count; ++band) {
+        const int reach = static_cast<int>(std::lround(band_outer_radius(band)));
+        if (128 + reach >= 256)
+            continue;
+        SCOPED_TRACE(band);
+        bool crossed = false;
+        for (int x = 128 + reach - 1; x <= 128 + reach + 1; ++x) {
+            const auto got = rgb(panel, x, 128);
+            crossed = crossed || (got != rgb(spectrum, x, 128) && got[0] >= 128 && got[1] >= 128);
+        }
+        EXPECT_TRUE(crossed);
+    }
 }
 
 }  // namespace

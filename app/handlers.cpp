@@ -5,6 +5,7 @@
 
 #include "band.h"
 #include "form1.h"
+#include "veld_version.h"
 
 int down_x = 0;
 int down_y = 0;
@@ -12,7 +13,8 @@ int move_x = 0;
 int move_y = 0;
 
 const char* const closing_message =
-    "               VELD Ver. 1.11\n\nBy the VELD developers: a window onto the Fourier spectrum";
+    "               VELD Ver. " VELD_VERSION
+    "\n\nBy the VELD developers: a window onto the Fourier spectrum";
 
 namespace {
 

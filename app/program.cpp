@@ -1,11 +1,14 @@
 #include "program.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "application.h"
 #include "form1.h"
+#include "veld_version.h"
 
 void report_display_trouble(const DisplayTrouble& trouble, const char* program) {
     if (trouble.kind == DisplayTrouble::Kind::Lost) {
@@ -22,6 +25,16 @@ void report_display_trouble(const DisplayTrouble& trouble, const char* program) 
 }
 
 int run_veld(int argc, char** argv) {
+    // --version alone is answered before anything starts, without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        errno = 0;
+        if (std::printf("veld %s\n", VELD_VERSION) >= 0 && std::fflush(stdout) == 0 &&
+            std::fclose(stdout) == 0)
+            return 0;
+        std::fprintf(stderr, "veld: standard output: cannot write: %s\n",
+                     std::strerror(errno ? errno : EIO));
+        return 2;
+    }
     const char* program = argc > 0 ? argv[0] : "veld";
     if (const auto trouble = check_display(argc, argv)) {
         report_display_trouble(*trouble, program);

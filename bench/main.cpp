@@ -404,6 +404,21 @@ DragFigures median_pass(std::vector<DragFigures> passes) {
     return passes.empty() ? DragFigures{} : passes[passes.size() / 2];
 }
 
+// --help: the program's own flags, then Google Benchmark's.
+void print_help() {
+    std::printf(
+        "veld-bench: what one filter run of VELD costs, against the scalar reference and a peer\n"
+        "written on FFTW, and how many slider changes per second the window keeps up with.\n"
+        "\n"
+        "veld-bench [--no-drag] [--no-interleave] [Google Benchmark's flags]\n"
+        "  --no-drag        skip the sustained drag of a slider through the offscreen window\n"
+        "  --no-interleave  skip the interleaved rounds that give the ratios between subjects\n"
+        "  --help           this text\n"
+        "\n"
+        "Google Benchmark's flags:\n");
+    benchmark::PrintDefaultHelp();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -418,7 +433,7 @@ int main(int argc, char** argv) {
             argv[kept++] = argv[i];
     }
     argc = kept;
-    benchmark::Initialize(&argc, argv);
+    benchmark::Initialize(&argc, argv, print_help);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
 

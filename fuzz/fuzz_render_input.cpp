@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input_checks.h"
+#include "picture_io.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch_path =
         std::string(dir && *dir ? dir : "/tmp") + "/veld-fuzz-input-" + std::to_string(::getpid());
     std::atexit([] { ::unlink(scratch_path.c_str()); });
+    // A few dozen bytes can declare a picture of a gigabyte (a GIF's screen, a JPEG's frame),
+    // which veld-render would decode, slowly, as it should; here the engine's own default of
+    // 128 MiB keeps each input within the run's 4 GiB and 30 s, the checks unchanged.
+    set_picture_decode_limit_for_testing(128);
     return 0;
 }
 

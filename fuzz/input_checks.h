@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+
+#include "graphics.h"
 
 class BrokenPromise : public std::logic_error {
 public:
@@ -34,11 +37,17 @@ enum class InputOutcome { Decoded, Refused };
 // high) keeping its top-left content. A refusal must be EInvalidGraphic with a message.
 InputOutcome check_bmp_input(const std::uint8_t* data, std::size_t size);
 
+// Whether `read` gives the same picture twice, the memory allocated during each call filled
+// with a different byte: a reader that shows memory it never wrote (rows of a file cut short)
+// gives two different pictures.
+bool reads_alike_on_scribbled_heaps(const std::function<TBitmap()>& read);
+
 // veld-render's input path on the bytes as the content of a file: read_picture_file as such
-// (--input) and through the grey 256 x 256 fit (--fit), then the window's first run on the
-// picture as read. A refusal must be the toolkit's Exception naming the file; the fit must be
-// grey, 24-bit, 256 x 256; the run may fail only with the zero maximum, and a run that succeeds
-// must leave a 24-bit 256 x 256 source, spectrum and output, the output grey.
+// (--input) and through the grey 256 x 256 fit (--fit), each read twice on differently
+// scribbled heaps and required to give the same picture both times, then the window's first
+// run on the picture as read. A refusal must be the toolkit's Exception naming the file; the
+// fit must be grey, 24-bit, 256 x 256; the run may fail only with the zero maximum, and a run
+// that succeeds must leave a 24-bit 256 x 256 source, spectrum and output, the output grey.
 // `scratch_path` is where the bytes are written; it is overwritten at every call.
 InputOutcome check_render_input(const std::uint8_t* data, std::size_t size,
                                 const std::string& scratch_path);

@@ -3,8 +3,8 @@
 
 The seeds are small on purpose (a few hundred bytes at most): each shows the reader one layout
 it must handle, and libFuzzer grows the rest from them. The files are kept in the tree; run this
-again only to change them (python3 fuzz/make_seeds.py). The JPEG seed needs ImageMagick's
-`convert`; without it the JPEG seed already in the tree is kept.
+again only to change them (python3 fuzz/make_seeds.py). The JPEG and WebP seeds need
+ImageMagick's `convert`; without it the ones already in the tree are kept.
 """
 
 import os
@@ -63,6 +63,25 @@ def adam7(rows, width, pixel_bytes):
     return out
 
 
+def tiff(width, height, samples, bits, data):
+    """An uncompressed little-endian TIFF of one strip: grey (one sample) or RGB (three)."""
+    header_size = 8
+    bits_at = header_size + len(data)
+    extra = struct.pack("<" + "H" * samples, *([bits] * samples)) if samples > 1 else b""
+    ifd_at = bits_at + len(extra)
+    entries = [(256, 4, 1, width), (257, 4, 1, height),
+               (258, 3, samples, bits_at if samples > 1 else bits), (259, 3, 1, 1),
+               (262, 3, 1, 2 if samples == 3 else 1), (273, 4, 1, header_size),
+               (277, 3, 1, samples), (278, 4, 1, height), (279, 4, 1, len(data)),
+               (284, 3, 1, 1)]
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        ifd += struct.pack("<HHI", tag, kind, count)
+        ifd += struct.pack("<HH", value, 0) if kind == 3 and count == 1 else struct.pack("<I", value)
+    ifd += struct.pack("<I", 0)
+    return b"II*\0" + struct.pack("<I", ifd_at) + data + extra + ifd
+
+
 def bgr(*pixels):
     return b"".join(struct.pack("<BBB", b, g, r) for (b, g, r) in pixels)
 
@@ -90,7 +109,7 @@ BMP_SEEDS = {
     # Rows stored top-down (negative height): refused by the toolkit's reader.
     "rgb24-2x2-top-down.bmp": bmp(2, -2, 24, [bgr((1, 1, 1), (2, 2, 2)), bgr((3, 3, 3), (4, 4, 4))],
                                   raw=bgr((1, 1, 1), (2, 2, 2)) + b"\0\0" + bgr((3, 3, 3), (4, 4, 4)) + b"\0\0"),
-    # 4 x 2 at 8 bits, run-length encoded: the toolkit refuses it, the engine's reader takes it.
+    # 4 x 2 at 8 bits, run-length encoded: refused by the toolkit's reader, the only judge.
     "pal8-4x2-rle8.bmp": bmp(4, 2, 8, [], palette=(0x000000, 0xFFFFFF), compression=1,
                              raw=bytes([4, 1, 0, 0, 2, 0, 2, 1, 0, 1])),
 }
@@ -109,6 +128,9 @@ RENDER_SEEDS = {
     "rgb24-3x2.bmp": BMP_SEEDS["rgb24-3x2.bmp"],
     "pal8-5x3-four-colours.bmp": BMP_SEEDS["pal8-5x3-four-colours.bmp"],
     "pal8-4x2-rle8.bmp": BMP_SEEDS["pal8-4x2-rle8.bmp"],
+    "rgb-3x2.tiff": tiff(3, 2, 3, 8, bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 60, 70, 80,
+                                            200, 100, 50])),
+    "grey16-2x2.tiff": tiff(2, 2, 1, 16, struct.pack("<4H", 0, 65535, 4660, 43981)),
 }
 
 
@@ -128,8 +150,13 @@ def main():
     if convert:
         subprocess.run([convert, "-size", "8x8", "gradient:black-white", "-quality", "50",
                         "-strip", os.path.join(render, "gradient-8x8.jpg")], check=True)
-    elif not os.path.exists(os.path.join(render, "gradient-8x8.jpg")):
-        print("no `convert`: the JPEG seed is missing", file=sys.stderr)
+        subprocess.run([convert, "-size", "4x4", "gradient:red-blue", "-define",
+                        "webp:lossless=true", "-strip", os.path.join(render, "gradient-4x4.webp")],
+                       check=True)
+    else:
+        for seed in ("gradient-8x8.jpg", "gradient-4x4.webp"):
+            if not os.path.exists(os.path.join(render, seed)):
+                print("no `convert`: the seed " + seed + " is missing", file=sys.stderr)
 
 
 if __name__ == "__main__":

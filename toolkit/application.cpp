@@ -1,6 +1,8 @@
 #include "application.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <QApplication>
@@ -10,16 +12,49 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "messages.h"
+
+namespace {
+
+// Without XDG_RUNTIME_DIR (under sudo, su, ssh without a session, in a container) the engine
+// says "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to ..." on standard error at every
+// start, and then makes and uses TMPDIR/runtime-USER itself. Making that same private directory
+// first and naming it starts the engine silently; a directory there that is not the user's own
+// is left alone, and the engine says what it finds wrong with it.
+void provide_runtime_directory() {
+    const char* set = std::getenv("XDG_RUNTIME_DIR");
+    if (set && *set)
+        return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string user = std::to_string(::geteuid());
+    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
+        user = entry->pw_name;
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string dir = base + "/runtime-" + user;
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return;
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return;
+    if ((info.st_mode & 07777) != 0700 && ::chmod(dir.c_str(), 0700) != 0)
+        return;
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+}  // namespace
 
 std::string title_from_executable(const std::string& path) {
     std::string name = path;
@@ -351,6 +386,7 @@ TApplication::~TApplication() {
 void TApplication::Initialize(int argc, char** argv) {
     if (engine_)
         return;
+    provide_runtime_directory();
     engine_ = std::make_unique<Engine>();
     engine_->argc = argc;
     engine_->argv.assign(argv, argv + argc);

@@ -53,14 +53,20 @@ struct LineScaler {
         }
     }
 
-    // out[t * out_stride] = the weighted sum of sample(p) over the input samples p of t.
+    // out[t * out_stride] = the weighted sum of sample(p) over the input samples p of t, where
+    // the samples outside [lo, hi) are 0. Those are left out of the sum rather than added: every
+    // weight and sample is at least +0, so adding w * 0 = +0 to the sum would change no bit of
+    // it, and a picture much narrower than its square (1 x 60000, say) costs its own pixels
+    // instead of the square's.
     template <class Sample>
-    void apply(Sample sample, double* out, std::ptrdiff_t out_stride) const {
+    void apply(Sample sample, double* out, std::ptrdiff_t out_stride, int lo, int hi) const {
         for (int t = 0; t < count; ++t) {
             double sum = 0.0;
             const std::vector<double>& w = weights[t];
-            for (std::size_t k = 0; k < w.size(); ++k)
-                sum += w[k] * sample(first[t] + static_cast<int>(k));
+            const int from = std::max(0, lo - first[t]);
+            const int to = std::min(static_cast<int>(w.size()), hi - first[t]);
+            for (int k = from; k < to; ++k)
+                sum += w[k] * sample(first[t] + k);
             out[t * out_stride] = sum;
         }
     }
@@ -136,9 +142,10 @@ TBitmap fit_picture(const WidePicture& picture, int edge) {
     const int top = (side - picture.height) / 2;
     const LineScaler scaler(side, edge);
 
-    // Rows first: each row of the square becomes edge samples; the rows above and below the
-    // picture, and the columns beside it, are black.
-    std::vector<double> rows(static_cast<std::size_t>(side) * edge, 0.0);
+    // Rows first: each row of the picture becomes edge samples of its row of the square, the
+    // columns beside the picture black; the rows of the square above and below it are black
+    // and are not stored.
+    std::vector<double> rows(static_cast<std::size_t>(picture.height) * edge, 0.0);
     std::vector<std::uint16_t> grey(static_cast<std::size_t>(picture.width));
     const auto channels = static_cast<std::size_t>(picture.channels);
     for (int y = 0; y < picture.height; ++y) {
@@ -146,17 +153,17 @@ TBitmap fit_picture(const WidePicture& picture, int edge) {
             picture.samples.data() + static_cast<std::size_t>(y) * picture.width * channels;
         for (int x = 0; x < picture.width; ++x, in += channels)
             grey[x] = channels == 1 ? in[0] : grey_of(in[0], in[1], in[2]);
-        const auto sample = [&](int p) {
-            const int x = p - left;
-            return x >= 0 && x < picture.width ? static_cast<double>(grey[x]) : 0.0;
-        };
-        scaler.apply(sample, rows.data() + static_cast<std::size_t>(top + y) * edge, 1);
+        const auto sample = [&](int p) { return static_cast<double>(grey[p - left]); };
+        scaler.apply(sample, rows.data() + static_cast<std::size_t>(y) * edge, 1, left,
+                     left + picture.width);
     }
     // Then columns.
     std::vector<double> levels(static_cast<std::size_t>(edge) * edge);
     for (int x = 0; x < edge; ++x) {
-        const auto sample = [&](int p) { return rows[static_cast<std::size_t>(p) * edge + x]; };
-        scaler.apply(sample, levels.data() + x, edge);
+        const auto sample = [&](int p) {
+            return rows[static_cast<std::size_t>(p - top) * edge + x];
+        };
+        scaler.apply(sample, levels.data() + x, edge, top, top + picture.height);
     }
 
     TBitmap fitted;

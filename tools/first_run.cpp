@@ -26,10 +26,16 @@ TBitmap sample_picture(Sample sample) {
 }
 
 TBitmap input_picture(const std::string& path, bool fit) {
-    TBitmap picture = read_picture_file(path);
-    if (fit)
+    if (!fit)
+        return read_picture_file(path);
+    // Twice the fit's side keeps every output pixel an average over two input pixels at least,
+    // which is all the quality the fit can show; the rest of a large JPEG need not be decoded.
+    const WidePicture picture = read_wide_picture_file(path, 2 * image_size);
+    try {
         return fit_picture(picture, image_size);
-    return picture;
+    } catch (const Exception& e) {
+        throw EInvalidGraphic(path + ": " + e.what());
+    }
 }
 
 FirstRun first_run(const TBitmap& source, const SliderPositions& positions) {

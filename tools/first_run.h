@@ -20,7 +20,8 @@
 TBitmap sample_picture(Sample sample);
 
 // A picture file as a source: as read, or with `fit` fitted to 256 x 256 in grey levels, its
-// proportions kept (fit.h).
+// proportions kept (fit.h), from the file's samples at full precision (16 bits where it has
+// them) and, for a JPEG, decoded at a reduced size whose longer side stays at 512 at least.
 TBitmap input_picture(const std::string& path, bool fit);
 
 struct FirstRun {

@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "numeric.h"
 #include "picture_io.h"
 #include "render_options.h"
+#include "veld_version.h"
 #include "window_shot.h"
 
 namespace {
@@ -56,17 +61,122 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "veld-render: %s\n", message.c_str());
 }
 
+// Standard output is written only through here, so that a failure is reported once, with its
+// reason, and turns a success into status 2.
+bool stdout_failed = false;
+
+bool write_stdout(const std::string& text) {
+    if (stdout_failed)
+        return false;
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0)
+        return true;
+    complain(std::string("standard output: cannot write: ") + std::strerror(errno ? errno : EIO));
+    stdout_failed = true;
+    return false;
+}
+
+// Both standard streams closed and checked, as the last thing the program does.
+int finish(int status) {
+    errno = 0;
+    if (!stdout_failed && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        complain(std::string("standard output: cannot write: ") +
+                 std::strerror(errno ? errno : EIO));
+        stdout_failed = true;
+    }
+    if (std::fclose(stdout) != 0 && !stdout_failed) {
+        complain(std::string("standard output: cannot write: ") +
+                 std::strerror(errno ? errno : EIO));
+        stdout_failed = true;
+    }
+    if (stdout_failed && status == exit_ok)
+        status = exit_bad_request;
+    // Nothing can be said any more when standard error itself fails; the status says it.
+    bool stderr_failed = std::fflush(stderr) != 0 || std::ferror(stderr);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VELD_SANITIZED)
+    // Under the sanitizers standard error stays open for their reports at exit.
+    stderr_failed = std::fclose(stderr) != 0 || stderr_failed;
+#endif
+    if (stderr_failed && status == exit_ok)
+        status = exit_bad_request;
+    return status;
+}
+
+// Test seam: with VELD_RENDER_TEST_PAUSE naming one of the points below, the program stops
+// there, says so on standard error and waits for a line (or the end) on standard input, so that
+// a test can interrupt or disturb a run at a known moment. The points: "before-commit", every
+// file written under its temporary name and none in place; "during-commit", the first file in
+// place and the others not yet.
+void test_seam_pause(const char* point) {
+    const char* wanted = std::getenv("VELD_RENDER_TEST_PAUSE");
+    if (!wanted || std::strcmp(wanted, point) != 0)
+        return;
+    std::fprintf(stderr, "veld-render: test seam: waiting at %s\n", point);
+    std::fflush(stderr);
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+}
+
 std::string subject_of(const RenderOptions& options) {
     if (options.sample)
         return std::string("sample ") + sample_caption(*options.sample);
     return "input " + options.input + (options.fit ? ", scaled to 256 x 256 in grey levels" : "");
 }
 
+// The outputs asked for, in the order they are written; the window comes last, so that every
+// other file is in hand before the windowing engine starts.
+struct Output {
+    const char* option;
+    const std::string* path;
+    std::size_t file = 0;
+};
+
+std::vector<Output> outputs_of(const RenderOptions& options) {
+    std::vector<Output> all;
+    for (Output o :
+         {Output{"--source", &options.source_path}, Output{"--spectrum", &options.spectrum_path},
+          Output{"--output", &options.output_path}, Output{"--bands", &options.bands_path},
+          Output{"--window", &options.window_path}})
+        if (!o.path->empty())
+            all.push_back(o);
+    return all;
+}
+
+// Everything the files of a run need, before any work: the input can be read, every output can
+// be written, and no two of them are one file. Then every output's temporary is made.
+void prepare_files(const RenderOptions& options, std::vector<Output>& outputs,
+                   PictureFileSet& files) {
+    std::optional<FileIdentity> input;
+    if (!options.input.empty())
+        input = input_file_identity(options.input);
+    std::vector<FileIdentity> seen;
+    for (const Output& o : outputs) {
+        const FileIdentity id = output_file_identity(*o.path);
+        if (input && id == *input)
+            throw UsageError(std::string("--input and ") + o.option + ": " + options.input +
+                             " and " + *o.path + " are the same file");
+        for (std::size_t b = 0; b < seen.size(); ++b)
+            if (seen[b] == id)
+                throw UsageError(std::string(outputs[b].option) + " and " + o.option + ": " +
+                                 *outputs[b].path + " and " + *o.path + " are the same file");
+        seen.push_back(id);
+    }
+    for (Output& o : outputs)
+        o.file = files.reserve(*o.path);
+}
+
 int render(const RenderOptions& options, const char* program) {
+    remove_temporaries_on_termination_signals();
+    PictureFileSet files;
+    std::vector<Output> outputs = outputs_of(options);
     TBitmap source;
     try {
-        source = options.sample ? sample_picture(*options.sample)
-                                : input_picture(options.input, options.fit);
+        prepare_files(options, outputs, files);
+        source = read_source_picture(options);
+    } catch (const UsageError& e) {
+        complain(e.what());
+        return exit_bad_request;
     } catch (const Exception& e) {
         complain(e.what());
         return exit_bad_request;
@@ -74,40 +184,56 @@ int render(const RenderOptions& options, const char* program) {
 
     FirstRun run;
     BandPictures bands;
-    PictureFileSet files;
     {
         TraceLinesDiverted quiet;
         try {
             run = first_run(source, options.positions);
         } catch (const MathError& e) {
-            // The window's error box text, on its own line.
+            // The window's error text, on its own line.
             std::fprintf(stderr, "%s.\n", e.what());
+            const std::string hint = nothing_to_normalise_hint(options, source);
+            if (!hint.empty())
+                complain(hint);
             return exit_run_failed;
         }
         if (!options.bands_path.empty())
             bands = band_pictures(run.source);
         try {
-            if (!options.source_path.empty())
-                files.add(run.source, options.source_path);
-            if (!options.spectrum_path.empty())
-                files.add(run.spectrum, options.spectrum_path);
-            if (!options.output_path.empty())
-                files.add(run.output, options.output_path);
-            if (!options.bands_path.empty())
-                files.add(contact_sheet(bands), options.bands_path);
-            if (!options.window_path.empty()) {
-                // Last, so that every other file is in hand before the windowing engine starts.
-                const WindowState state{options.sample, source, options.positions};
-                files.add_written_by(options.window_path, [&](const std::string& temporary) {
-                    initialise_offscreen_application(program);
-                    return render_window(state, temporary);
-                });
+            for (const Output& o : outputs) {
+                if (o.path == &options.source_path)
+                    files.write(o.file, run.source);
+                else if (o.path == &options.spectrum_path)
+                    files.write(o.file, run.spectrum);
+                else if (o.path == &options.output_path)
+                    files.write(o.file, run.output);
+                else if (o.path == &options.bands_path)
+                    files.write(o.file, contact_sheet(bands));
+                else {
+                    const WindowState state{options.sample, source, options.positions};
+                    files.write_with(o.file, [&](const std::string& temporary) {
+                        initialise_offscreen_application(program);
+                        return render_window(state, temporary);
+                    });
+                }
             }
-            files.commit();
         } catch (const Exception& e) {
             complain(e.what());
             return exit_bad_request;
         }
+    }
+
+    // The report before the files: when standard output fails, no file has changed either.
+    if (options.report &&
+        !write_stdout(band_report(subject_of(options), options.positions, run.energies)))
+        return exit_bad_request;
+
+    test_seam_pause("before-commit");
+    files.after_first_replacement = [] { test_seam_pause("during-commit"); };
+    try {
+        files.commit();
+    } catch (const Exception& e) {
+        complain(e.what());
+        return exit_bad_request;
     }
 
     if (!options.bands_path.empty())
@@ -117,25 +243,20 @@ int render(const RenderOptions& options, const char* program) {
                          std::to_string(k + 1) +
                          ") has no positive value after the transform; its tile in " +
                          options.bands_path + " is black");
-    if (options.report) {
-        const std::string text = band_report(subject_of(options), options.positions, run.energies);
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
-    }
     return exit_ok;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_program(int argc, char** argv) {
     const char* program = argc > 0 && argv[0] ? argv[0] : "veld-render";
     try {
         const RenderOptions options =
             parse_render_options(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-        if (options.help) {
-            std::fputs(usage_text().c_str(), stdout);
-            return exit_ok;
-        }
+        if (options.help)
+            return write_stdout(usage_text()) ? exit_ok : exit_bad_request;
+        if (options.version)
+            return write_stdout(std::string("veld-render ") + VELD_VERSION + "\n")
+                       ? exit_ok
+                       : exit_bad_request;
         return render(options, program);
     } catch (const UsageError& e) {
         complain(e.what());
@@ -145,3 +266,7 @@ int main(int argc, char** argv) {
         return exit_unforeseen;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return finish(run_program(argc, argv)); }

@@ -17,6 +17,12 @@
 
 #include "input_checks.h"
 
+#ifdef VELD_HAS_RENDER
+#include <QImage>
+
+#include "picture_io.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -117,15 +123,18 @@ protected:
 TEST_F(RenderInputs, SeedsGiveTheirKnownOutcome) {
     using enum InputOutcome;
     replay("corpus/render", [this](const auto& bytes) { return check(bytes); },
-           {{"gradient-8x8.jpg", Decoded},
+           {{"gradient-4x4.webp", Decoded},
+            {"gradient-8x8.jpg", Decoded},
             {"grey-3x1.pgm", Decoded},
             {"grey16-2x2.png", Decoded},
+            {"grey16-2x2.tiff", Decoded},
             {"one-pixel.gif", Decoded},
-            {"pal8-4x2-rle8.bmp", Decoded},  // through the engine's reader
+            {"pal8-4x2-rle8.bmp", Refused},  // compressed: the toolkit's reader is the only judge
             {"pal8-5x3-four-colours.bmp", Decoded},
             {"palette-2x2-transparent.png", Decoded},
             {"rgb-2x2.ppm", Decoded},
             {"rgb-3x2.png", Decoded},
+            {"rgb-3x2.tiff", Decoded},
             {"rgb24-3x2.bmp", Decoded},
             {"rgba-3x3-interlaced.png", Decoded}});
 }
@@ -145,14 +154,46 @@ TEST_F(RenderInputs, NothingAndGarbageAreRefusedNamingTheFile) {
     }
 }
 
+// The check that every file is read alike twice has the power it needs: the engine's own BMP
+// reader, which veld-render no longer lets near a BMP, shows the rows missing from a file cut in
+// half with whatever the heap held, and is caught; a whole file is not.
+TEST(RenderInputCheck, ReadingTwiceCatchesRowsNoReaderWrote) {
+    const auto engine_reads = [](const std::vector<std::uint8_t>& bytes) {
+        return [&bytes] {
+            QImage image;
+            image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "bmp");
+            image.convertTo(QImage::Format_RGB888);
+            TBitmap bitmap;
+            bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+            bitmap.SetSize(image.width(), image.height());
+            for (int y = 0; y < image.height(); ++y)
+                std::copy_n(image.constScanLine(y), 3 * image.width(), bitmap.ScanLine(y));
+            return bitmap;
+        };
+    };
+    const auto cut = file_bytes(fuzz_dir / "regressions/bmp/8x8-cut-in-half.bmp");
+    const auto whole = file_bytes(fuzz_dir / "corpus/render/rgb24-3x2.bmp");
+    ASSERT_FALSE(engine_reads(cut)().Width() == 0) << "the engine's reader refuses the cut file";
+    EXPECT_FALSE(reads_alike_on_scribbled_heaps(engine_reads(cut)));
+    EXPECT_TRUE(reads_alike_on_scribbled_heaps(engine_reads(whole)));
+}
+
 // Refused with a message naming the file, or read and run; a picture without blue ends its run
 // at the zero maximum and nowhere else.
 TEST_F(RenderInputs, InputsThatOnceBrokeAPromiseKeepThemNow) {
     using enum InputOutcome;
     replay("regressions/render", [this](const auto& bytes) { return check(bytes); },
-           {{"no-blue-4x4.bmp", Decoded},
+           {{"8x8-cut-in-half.bmp", Refused},
+            {"gif-257x17440-tall-screen.gif", Decoded},
+            {"gif-32x32-cut-in-half.gif", Refused},
+            {"gif-3x3-screen-1x1-picture-own-colours.gif", Refused},
+            {"gif-zero-width-picture-own-colours.gif", Refused},
+            {"jpeg-32x32-cut-in-half.jpg", Refused},
+            {"no-blue-4x4.bmp", Decoded},
             {"png-16x16-cut-short.png", Refused},
             {"png-65535x65535-one-row-of-data.png", Refused},
+            {"rgb24-4x4-pixels-past-the-end.bmp", Refused},
+            {"rle8-4x2-broken-runs.bmp", Refused},
             {"width-2147483647.bmp", Refused},
             {"zeros-64.bin", Refused}});
 }

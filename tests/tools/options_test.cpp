@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,22 @@ TEST(RenderOptions, EverySampleCaptionIsKnown) {
     }
 }
 
+TEST(RenderOptions, SampleNamesTakeAnyCase) {
+    const struct {
+        std::string name;
+        Sample sample;
+    } cases[] = {{"moon", Sample::Moon},
+                 {"MOON", Sample::Moon},
+                 {"circles2", Sample::Circles2},
+                 {"wAVE", Sample::Wave}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderOptions o = parse_render_options({"--sample", c.name, "--report"});
+        ASSERT_TRUE(o.sample.has_value());
+        EXPECT_EQ(*o.sample, c.sample);
+    }
+}
+
 TEST(RenderOptions, HelpNeedsNothingElse) {
     EXPECT_TRUE(parse_render_options({"--help"}).help);
     EXPECT_TRUE(parse_render_options({"-h"}).help);
@@ -84,9 +104,6 @@ TEST(RenderOptions, RefusedCommandLinesSayWhy) {
          "--bands, --report"},
         {{"--sample", "Pluto", "--report"},
          "--sample: unknown sample \"Pluto\" (one of Wave, Steps, Circles1, Circles2, Jupiter, "
-         "Saturn, Moon)"},
-        {{"--sample", "wave", "--report"},
-         "--sample: unknown sample \"wave\" (one of Wave, Steps, Circles1, Circles2, Jupiter, "
          "Saturn, Moon)"},
         {{"--sample", "Wave", "--input", "a.png", "--report"},
          "--sample and --input: give only one source picture"},
@@ -129,6 +146,20 @@ TEST(RenderOptions, RefusedCommandLinesSayWhy) {
         {{"--sample", "Wave", "--colour", "--report"}, "--colour: unknown option (see --help)"},
         {{"--sample", "Wave", "picture.png", "--report"},
          "picture.png: unexpected argument (see --help)"},
+        {{"--sample", "Wave", "--output", "--spectrum.png"},
+         "--output: missing value (\"--spectrum.png\" is an option; for a value that starts "
+         "with \"-\" write --output=--spectrum.png)"},
+        {{"--input", "-h", "--report"},
+         "--input: missing value (\"-h\" is an option; for a value that starts with \"-\" "
+         "write --input=-h)"},
+        {{"--sample", "--report"},
+         "--sample: missing value (\"--report\" is an option; for a value that starts with "
+         "\"-\" write --sample=--report)"},
+        {{"--version=2"}, "--version: takes no value"},
+        {{"--input", "a.png", "--fit", "--bands", "a.png"}, "--input and --bands: both name a.png"},
+        // Extensions are judged with the command line, before any file is looked at.
+        {{"--input", "a.png", "--report", "--window", "w.jpeg"},
+         "w.jpeg: unsupported picture file type \".jpeg\" (the name must end in .png or .bmp)"},
     };
     for (const Refused& c : cases) {
         std::string line;
@@ -139,12 +170,94 @@ TEST(RenderOptions, RefusedCommandLinesSayWhy) {
     }
 }
 
+// A value may still start with '-' when it comes after '=' or is a number.
+TEST(RenderOptions, ValuesThatStartWithADash) {
+    const RenderOptions o =
+        parse_render_options({"--sample", "Wave", "--output=--odd.png", "--source", "./-s.png"});
+    EXPECT_EQ(o.output_path, "--odd.png");
+    EXPECT_EQ(o.source_path, "./-s.png");
+}
+
+TEST(RenderOptions, VersionNeedsNothingElse) {
+    EXPECT_TRUE(parse_render_options({"--version"}).version);
+    EXPECT_TRUE(parse_render_options({"--sample", "Wave", "--version"}).version);
+}
+
+// The source and slider options on their own, as another program of VELD takes them: the
+// same meaning and messages, no source required, and nothing else accepted.
+TEST(SourceOptions, ParsedOnTheirOwn) {
+    const SourceOptions none = parse_source_options({});
+    EXPECT_FALSE(none.sample.has_value());
+    EXPECT_TRUE(none.input.empty());
+    EXPECT_EQ(none.positions, start_positions());
+
+    const SourceOptions o = parse_source_options(
+        {"--input", "photo.jpg", "--fit", "--gains=0,1,2,3,4,5,6,7,8,9,10,11"});
+    EXPECT_EQ(o.input, "photo.jpg");
+    EXPECT_TRUE(o.fit);
+    EXPECT_EQ(o.positions,
+              (SliderPositions{200, 199, 198, 197, 196, 195, 194, 193, 192, 191, 190, 189}));
+    EXPECT_TRUE(parse_source_options({"--help"}).help);
+    EXPECT_TRUE(parse_source_options({"--version"}).version);
+    EXPECT_EQ(*parse_source_options({"--sample", "saturn"}).sample, Sample::Saturn);
+
+    const Refused cases[] = {
+        {{"--output", "o.png"}, "--output: unknown option (see --help)"},
+        {{"--report"}, "--report: unknown option (see --help)"},
+        {{"--fit"}, "--fit: applies to --input pictures only"},
+        {{"--sample", "Moon", "--input", "a.png"},
+         "--sample and --input: give only one source picture"},
+        {{"--positions", "1,2,3"}, "--positions: expected 12 comma-separated values, got 3"},
+        {{"--sample", "Pluto"},
+         "--sample: unknown sample \"Pluto\" (one of Wave, Steps, Circles1, Circles2, Jupiter, "
+         "Saturn, Moon)"},
+        {{"picture.png"}, "picture.png: unexpected argument (see --help)"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string message = "(accepted)";
+        try {
+            parse_source_options(c.args);
+        } catch (const UsageError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+const char* const every_option[] = {"--sample", "--input",    "--fit",    "--positions", "--gains",
+                                    "--source", "--spectrum", "--output", "--window",    "--bands",
+                                    "--report", "--help",     "--version"};
+
 TEST(RenderOptions, UsageNamesEveryOptionAndExitStatus) {
     const std::string text = usage_text();
-    for (const char* word :
-         {"SYNOPSIS", "--sample", "--input", "--fit", "--positions", "--gains", "--source",
-          "--spectrum", "--output", "--window", "--bands", "--report", "EXIT STATUS"})
+    for (const char* word : {"SYNOPSIS", "EXIT STATUS"})
         EXPECT_NE(text.find(word), std::string::npos) << word;
+    for (const char* option : every_option)
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+// The manual page tells of every option the usage tells of, each on a line of its own in bold
+// (.B, .BI, .BR), where troff writes "-" as "\\-".
+TEST(RenderOptions, ManualPageNamesEveryOption) {
+    std::ifstream in(std::string(VELD_SOURCE_DIR) + "/man/veld-render.1.in");
+    std::vector<std::string> bold;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(".B", 0) == 0)
+            bold.push_back(line);
+    ASSERT_FALSE(bold.empty());
+    for (std::string option : every_option) {
+        SCOPED_TRACE(option);
+        std::string troff;
+        for (char c : option)
+            troff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(std::any_of(bold.begin(), bold.end(), [&](const std::string& line) {
+            const auto at = line.find(troff);
+            return at != std::string::npos &&
+                   (at + troff.size() == line.size() ||
+                    !std::isalnum(static_cast<unsigned char>(line[at + troff.size()])));
+        }));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Picture files: write-then-read round trips in both formats, pictures in other formats and
-// BMP variants the toolkit's own decoder leaves to the engine, refused files with messages
-// that name them, the grey fit, and all-or-nothing writing.
+// Picture files: write-then-read round trips in both formats, pictures in other formats, BMP
+// variants the toolkit's own decoder refuses (no other reader is asked), refused files with
+// messages that name them, and all-or-nothing writing.
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,9 @@ TEST(PictureFiles, OtherFormatsGoThroughTheEngine) {
     EXPECT_EQ(red.ScanLine(0)[2], 0xFF);
 }
 
-TEST(PictureFiles, RunLengthBmpIsLeftToTheEngine) {
+// The toolkit's decoder is the only judge of a BMP: a variant it does not read is refused, and
+// no other reader gets to decode it.
+TEST(PictureFiles, RunLengthBmpIsRefusedByTheToolkitsReader) {
     // 2 x 2, 8 bits, RLE8: the bottom row is two pixels of entry 1, the top row two of entry 0.
     Bytes bmp = {'B', 'M'};
     const Bytes rle = {0x02, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x01};
@@ -116,16 +118,8 @@ TEST(PictureFiles, RunLengthBmpIsLeftToTheEngine) {
 
     ScratchDir dir;
     write_file(dir / "rle.bmp", bmp);
-    const TBitmap picture = read_picture_file(dir / "rle.bmp");
-    ASSERT_EQ(picture.Width(), 2);
-    ASSERT_EQ(picture.Height(), 2);
-    ASSERT_EQ(picture.PixelFormat(), TPixelFormat::pf24bit);
-    const std::uint8_t top[] = {0x30, 0x20, 0x10}, bottom[] = {0xA0, 0xB0, 0xC0};
-    for (int x = 0; x < 2; ++x)
-        for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(picture.ScanLine(0)[3 * x + c], top[c]);
-            EXPECT_EQ(picture.ScanLine(1)[3 * x + c], bottom[c]);
-        }
+    EXPECT_EQ(read_refusal(dir / "rle.bmp"),
+              dir / "rle.bmp" + ": Invalid BMP: unsupported compression 1, only uncompressed (0)");
 }
 
 TEST(PictureFiles, RefusedFilesAreNamedWithTheReason) {
@@ -156,6 +150,27 @@ TEST(PictureFiles, RefusedFilesAreNamedWithTheReason) {
         const std::string message = read_refusal(dir / c.file);
         EXPECT_EQ(message.rfind(dir / c.file + c.reason, 0), 0u) << message;
     }
+}
+
+// For a file of 8 bits per sample the fit's reading is the plain reading widened, so a fit
+// gives what it gave when it went through the 8-bit picture.
+TEST(PictureFiles, WideReadingOfEightBitFilesIsThePlainReadingWidened) {
+    const std::filesystem::path seeds = std::filesystem::path(VELD_FUZZ_DIR) / "corpus/render";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("grey16", 0) == 0 || name.find("rle8") != std::string::npos)
+            continue;  // 16 bits, or refused
+        SCOPED_TRACE(name);
+        const WidePicture expected = wide_picture(read_picture_file(entry.path()));
+        const WidePicture wide = read_wide_picture_file(entry.path());
+        EXPECT_EQ(wide.width, expected.width);
+        EXPECT_EQ(wide.height, expected.height);
+        EXPECT_EQ(wide.channels, expected.channels);
+        EXPECT_TRUE(wide.samples == expected.samples);
+        ++files;
+    }
+    EXPECT_GE(files, 8);
 }
 
 TEST(PictureFiles, FormatComesFromTheExtension) {

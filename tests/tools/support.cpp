@@ -1,10 +1,15 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,39 +38,166 @@ std::vector<std::string> ScratchDir::entries() const {
     return names;
 }
 
-ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd) {
-    const std::string out_path = cwd + "/.stdout-capture";
-    const std::string err_path = cwd + "/.stderr-capture";
-    std::vector<std::string> argv_strings{VELD_RENDER};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+namespace {
+
+std::vector<std::string> tool_argv(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{VELD_RENDER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+// In the child, after its descriptors are in place: the rest of the start, then the program.
+[[noreturn]] void exec_tool(std::vector<std::string> argv_strings, const std::string& cwd,
+                            const ToolStart& start) {
     std::vector<char*> argv;
     for (std::string& s : argv_strings)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    for (const std::string& name : start.unset)
+        ::unsetenv(name.c_str());
+    for (const auto& [name, value] : start.environment)
+        ::setenv(name.c_str(), value.c_str(), 1);
+    if (::chdir(cwd.c_str()) != 0)
+        ::_exit(127);
+    if (start.user >= 0) {
+        const gid_t none[] = {static_cast<gid_t>(start.user)};
+        if (::setgroups(1, none) != 0 || ::setgid(static_cast<gid_t>(start.user)) != 0 ||
+            ::setuid(static_cast<uid_t>(start.user)) != 0)
+            ::_exit(127);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
 
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void record_end(int status, ToolRun& run) {
+    if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
+                 const ToolStart& start) {
+    const std::string out_path = cwd + "/.stdout-capture";
+    const std::string err_path = cwd + "/.stderr-capture";
     const pid_t child = ::fork();
     if (child == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out =
+            ::open(start.stdout_path.empty() ? out_path.c_str() : start.stdout_path.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0)
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0)
             ::_exit(127);
+        ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        int ends[2];
+        if (start.stdout_closed) {
+            if (::pipe(ends) != 0)
+                ::_exit(127);
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::signal(SIGPIPE, SIG_DFL);
+        }
+        exec_tool(tool_argv(args), cwd, start);
     }
     ToolRun run;
     int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    const auto slurp = [](const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    run.out = slurp(out_path);
+    if (child > 0 && ::waitpid(child, &status, 0) == child)
+        record_end(status, run);
+    if (start.stdout_path.empty())
+        run.out = slurp(out_path);
     run.err = slurp(err_path);
     std::remove(out_path.c_str());
     std::remove(err_path.c_str());
+    return run;
+}
+
+RunningTool::RunningTool(const std::vector<std::string>& args, const std::string& cwd,
+                         const ToolStart& start)
+    : out_path_(cwd + "/.stdout-capture") {
+    int in[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        const int out = ::open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0)
+            ::_exit(127);
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        exec_tool(tool_argv(args), cwd, start);
+    }
+    ::close(in[0]);
+    ::close(err[1]);
+    stdin_ = in[1];
+    stderr_ = err[0];
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+}
+
+RunningTool::~RunningTool() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (stdin_ >= 0)
+        ::close(stdin_);
+    if (stderr_ >= 0)
+        ::close(stderr_);
+    std::remove(out_path_.c_str());
+}
+
+bool RunningTool::wait_for_line(const std::string& line, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (("\n" + err_).find("\n" + line + "\n") != std::string::npos)
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{stderr_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = ::read(stderr_, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        err_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void RunningTool::send(int signal) { ::kill(pid_, signal); }
+
+void RunningTool::go_on() {
+    const char newline = '\n';
+    if (::write(stdin_, &newline, 1) != 1)
+        throw std::runtime_error("cannot write to the program's standard input");
+}
+
+ToolRun RunningTool::finish() {
+    ::close(stdin_);
+    stdin_ = -1;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(stderr_, buffer, sizeof buffer)) > 0;)
+        err_.append(buffer, static_cast<std::size_t>(n));
+    ToolRun run;
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) == pid_)
+        record_end(status, run);
+    pid_ = -1;
+    run.out = slurp(out_path_);
+    run.err = err_;
     return run;
 }
 
@@ -155,4 +287,52 @@ std::string joined(const std::array<int, 12>& values) {
     for (int k = 0; k < 12; ++k)
         s += (k ? "," : "") + std::to_string(values[k]);
     return s;
+}
+
+DirectoryState directory_state(const std::string& dir) {
+    namespace fs = std::filesystem;
+    DirectoryState state;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string path = entry.path().string();
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        EntryState e;
+        e.mode = info.st_mode & 07777;
+        if (S_ISREG(info.st_mode)) {
+            e.kind = 'f';
+            // Large files (sparse ones made to be refused) by size and modification time.
+            e.content = info.st_size <= (1 << 20)
+                            ? slurp(path)
+                            : std::to_string(info.st_size) + " bytes, modified " +
+                                  std::to_string(info.st_mtim.tv_sec) + "." +
+                                  std::to_string(info.st_mtim.tv_nsec);
+        } else if (S_ISDIR(info.st_mode)) {
+            e.kind = 'd';
+        } else if (S_ISLNK(info.st_mode)) {
+            e.kind = 'l';
+            e.content = fs::read_symlink(entry.path()).string();
+        } else if (S_ISFIFO(info.st_mode)) {
+            e.kind = 'p';
+        } else {
+            e.kind = 'o';
+        }
+        state[fs::relative(entry.path(), dir).string()] = e;
+    }
+    return state;
+}
+
+std::string state_difference(const DirectoryState& expected, const DirectoryState& actual) {
+    std::string text;
+    for (const auto& [name, e] : expected) {
+        const auto it = actual.find(name);
+        if (it == actual.end())
+            text += name + " is gone; ";
+        else if (!(it->second == e))
+            text += name + " changed; ";
+    }
+    for (const auto& [name, e] : actual)
+        if (expected.find(name) == expected.end())
+            text += name + " appeared; ";
+    return text;
 }

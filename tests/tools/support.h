@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "band.h"
@@ -29,12 +31,65 @@ private:
 
 struct ToolRun {
     int status = -1;  // exit status, or -1 when the program did not exit normally
+    int signal = 0;   // the signal that ended it, or 0
     std::string out;
     std::string err;
 };
 
+// How the program is started, beyond its arguments.
+struct ToolStart {
+    std::string stdout_path = {};  // standard output goes here instead of being captured
+    std::vector<std::pair<std::string, std::string>> environment = {};  // set before the start
+    std::vector<std::string> unset = {};                                // removed before the start
+    int user = -1;               // the user (and group) id to run as; needs root
+    bool stdout_closed = false;  // standard output a pipe whose reader has gone
+};
+
 // Runs the built veld-render with `args` in directory `cwd` and waits for it.
-ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd);
+ToolRun run_tool(const std::vector<std::string>& args, const std::string& cwd,
+                 const ToolStart& start = {});
+
+// The built veld-render started with pipes on its standard input and standard error, for a
+// test that stops it at a test seam (VELD_RENDER_TEST_PAUSE) and then interrupts or continues
+// it. Killed, if still running, when destroyed.
+class RunningTool {
+public:
+    RunningTool(const std::vector<std::string>& args, const std::string& cwd,
+                const ToolStart& start = {});
+    ~RunningTool();
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+    // Reads standard error until a whole line equal to `line` has come (true), or the program
+    // closed it or `seconds` passed (false).
+    bool wait_for_line(const std::string& line, int seconds = 60);
+    void send(int signal);
+    // One line on standard input: a program waiting at a test seam goes on.
+    void go_on();
+    // Waits for the end; `err` holds all of standard error, the lines read so far included.
+    ToolRun finish();
+
+private:
+    int pid_ = -1;
+    int stdin_ = -1;
+    int stderr_ = -1;
+    std::string err_;
+    std::string out_path_;
+};
+
+// What a directory holds, recursively, without following links: for each relative path its
+// kind, permission bits and content (a link's target; for a file beyond 1 MiB its size and
+// modification time), so that a test can tell that nothing changed at all.
+struct EntryState {
+    char kind = '?';  // 'f' file, 'd' directory, 'l' link, 'p' FIFO, 'o' other
+    unsigned mode = 0;
+    std::string content;
+    friend bool operator==(const EntryState&, const EntryState&) = default;
+};
+using DirectoryState = std::map<std::string, EntryState>;
+DirectoryState directory_state(const std::string& dir);
+// Empty when both are the same; otherwise the first entries that differ.
+std::string state_difference(const DirectoryState& expected, const DirectoryState& actual);
 
 // The lines of a text, without their '\n'.
 std::vector<std::string> lines_of(const std::string& text);

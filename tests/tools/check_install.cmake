@@ -1,17 +1,11 @@
-<<<<<<< HEAD
-# Installs the build into a scratch prefix and checks that both programs, the desktop entry and
-# the icon land in the usual places, that the entry starts the installed program by name, and,
-# when the build has the Python module, that the veld package lands in the interpreter's package
-# directory below the prefix and imports from there.
-# Called with -DBUILD_DIR=... -DPREFIX=...
-=======
 # Installs the build into a scratch prefix and checks that both programs, their manual pages,
 # the desktop entry, its icon and the AppStream metadata land in the usual places; that the
 # entry starts the installed program by name and passes desktop-file-validate without a remark;
-# that the metadata passes appstreamcli; that the pages format without a warning; and that
-# both programs say their version. Called with -DBUILD_DIR=... -DPREFIX=... -DVERSION=...
-# -DMANDIR=... (the install tree's share/man).
->>>>>>> issue-14
+# that the metadata passes appstreamcli; that the pages format without a warning; that both
+# programs say their version; and, when the build has the Python module, that the veld package
+# lands in the interpreter's package directory below the prefix and imports from there.
+# Called with -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -DMANDIR=... (the install tree's
+# share/man).
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -72,7 +66,13 @@ execute_process(COMMAND ${PREFIX}/bin/veld-render --help RESULT_VARIABLE status 
 if(NOT status EQUAL 0 OR NOT usage MATCHES "SYNOPSIS")
   message(FATAL_ERROR "the installed veld-render does not run: ${status}")
 endif()
-<<<<<<< HEAD
+foreach(program veld veld-render)
+  execute_process(COMMAND ${PREFIX}/bin/${program} --version RESULT_VARIABLE status
+                  OUTPUT_VARIABLE said ERROR_VARIABLE complaint)
+  if(NOT status EQUAL 0 OR NOT said STREQUAL "${program} ${VERSION}\n" OR NOT complaint STREQUAL "")
+    message(FATAL_ERROR "${program} --version: ${status}: \"${said}\" \"${complaint}\"")
+  endif()
+endforeach()
 # Written by python/CMakeLists.txt when the module is built (not in the sanitizer builds).
 if(EXISTS ${BUILD_DIR}/python/install_check.cmake)
   include(${BUILD_DIR}/python/install_check.cmake)
@@ -91,13 +91,4 @@ if(EXISTS ${BUILD_DIR}/python/install_check.cmake)
     message(FATAL_ERROR "the installed veld package does not import from ${package}: ${status} ${imported} ${failure}")
   endif()
 endif()
-=======
-foreach(program veld veld-render)
-  execute_process(COMMAND ${PREFIX}/bin/${program} --version RESULT_VARIABLE status
-                  OUTPUT_VARIABLE said ERROR_VARIABLE complaint)
-  if(NOT status EQUAL 0 OR NOT said STREQUAL "${program} ${VERSION}\n" OR NOT complaint STREQUAL "")
-    message(FATAL_ERROR "${program} --version: ${status}: \"${said}\" \"${complaint}\"")
-  endif()
-endforeach()
->>>>>>> issue-14
 file(REMOVE_RECURSE ${PREFIX})

@@ -209,10 +209,10 @@ int render(const RenderOptions& options, const char* program) {
                 else if (o.path == &options.bands_path)
                     files.write(o.file, contact_sheet(bands));
                 else {
-                    const WindowState state{options.sample, source, options.positions};
+                    const WindowStart start{options.sample, source, options.positions};
                     files.write_with(o.file, [&](const std::string& temporary) {
                         initialise_offscreen_application(program);
-                        return render_window(state, temporary);
+                        return render_window(start, temporary);
                     });
                 }
             }

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QPixmap>
 #include <QPointer>
@@ -188,6 +189,24 @@ bool TForm::SaveScreenshot(const std::string& path) {
     widget_->ensurePolished();
     const QPixmap pixmap = widget_->grab();
     return pixmap.save(qs(path));
+}
+
+TBitmap TForm::Screenshot() {
+    widget_->ensurePolished();
+    const QImage image = widget_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    bitmap.SetSize(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* out = bitmap.ScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            out[3 * x + 0] = static_cast<std::uint8_t>(qBlue(in[x]));
+            out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(in[x]));
+            out[3 * x + 2] = static_cast<std::uint8_t>(qRed(in[x]));
+        }
+    }
+    return bitmap;
 }
 
 void TForm::ApplyTabOrder() {

@@ -1,13 +1,15 @@
 #pragma once
 // The top-level window (TForm) that holds a window's controls, its Qt window (FormWindow, in
-// form.cpp), and the primary screen (TScreen). Relies on component.h, and on transfer.h for what
-// a drop carries; closing, drops and the window's keys reach their handlers through the guarded
-// dispatch (dispatch.h), which only form.cpp includes.
+// form.cpp), and the primary screen (TScreen). Relies on component.h, on graphics.h (for its
+// rendering as a bitmap) and on transfer.h for what a drop carries; closing, drops and the
+// window's keys reach their handlers through the guarded dispatch (dispatch.h), which only
+// form.cpp includes.
 
 #include <functional>
 #include <string>
 
 #include "component.h"
+#include "graphics.h"
 #include "transfer.h"
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -62,6 +64,8 @@ public:
 
     // Renders the window as it would appear into a PNG or BMP file (by extension).
     bool SaveScreenshot(const std::string& path);
+    // The same rendering as a 24-bit bitmap.
+    TBitmap Screenshot();
 
     // Chains focus through the controls in their per-parent tab order.
     void ApplyTabOrder();

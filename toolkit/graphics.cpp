@@ -233,6 +233,27 @@ void TCanvas::LineTo(int x, int y) {
     dst.Changed();
 }
 
+void TCanvas::FillRect(int left, int top, int right, int bottom) {
+    TBitmap& dst = target_;
+    const TColor c = brush_.Color();
+    const std::uint8_t red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
+    const int x0 = std::max(0, left), x1 = std::min(dst.Width(), right);
+    const int y0 = std::max(0, top), y1 = std::min(dst.Height(), bottom);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* row = dst.ScanLine(y);
+        for (int x = x0; x < x1; ++x) {
+            if (dst.PixelFormat() == TPixelFormat::pf24bit) {
+                row[3 * x + 0] = blue;
+                row[3 * x + 1] = green;
+                row[3 * x + 2] = red;
+            } else {
+                row[x] = static_cast<std::uint8_t>((red + green + blue) / 3);
+            }
+        }
+    }
+    dst.Changed();
+}
+
 std::vector<TPoint> line_pixels(TPoint a, TPoint b, int width, int height) {
     std::vector<TPoint> out;
     for_each_line_pixel(a, b, width, height, [&](int x, int y) { out.push_back({x, y}); });

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using TColor = std::uint32_t;
@@ -40,6 +42,35 @@ private:
     TColor color_ = clBlack;
 };
 
+// What FillRect fills with.
+class TBrush {
+public:
+    TColor Color() const { return color_; }
+    void SetColor(TColor c) { color_ = c; }
+
+private:
+    TColor color_ = clWhite;
+};
+
+// The face, pixel height and colour of TextOut. The face is asked for by name, then by the
+// substitutes the application object sets up. The default face is not stored, so that a bitmap
+// whose canvas never writes text allocates nothing for it.
+class TFont {
+public:
+    std::string Name() const { return name_.empty() ? std::string(default_name) : name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    int Height() const { return height_; }
+    void SetHeight(int pixels) { height_ = pixels; }
+    TColor Color() const { return color_; }
+    void SetColor(TColor c) { color_ = c; }
+
+private:
+    static constexpr const char* default_name = "ＭＳ Ｐゴシック";
+    std::string name_;
+    int height_ = 12;
+    TColor color_ = clBlack;
+};
+
 // Draws into the bitmap it belongs to. After every drawing call the bitmap's change callback runs,
 // so an image control showing the bitmap repaints itself.
 class TCanvas {
@@ -47,6 +78,8 @@ public:
     explicit TCanvas(TBitmap& target) : target_(target) {}
 
     TPen* Pen() { return &pen_; }
+    TBrush* Brush() { return &brush_; }
+    TFont* Font() { return &font_; }
     TPoint PenPos() const { return pen_pos_; }
 
     // Copies source with its top-left corner at (x, y), clipped to this bitmap.
@@ -55,10 +88,23 @@ public:
     // One pixel wide, no anti-aliasing, from the pen position up to but not including (x, y),
     // clipped to the bitmap; the pen then stands at (x, y). See line_pixels for the rule.
     void LineTo(int x, int y);
+    // The rectangle [left, right) x [top, bottom), clipped, in the brush's colour.
+    void FillRect(int left, int top, int right, int bottom);
+
+    // Drawing that needs the windowing engine's painter (the application object must be
+    // initialised): smooth and meant for legends and labels, never for the pictures the run
+    // computes. The outline of the ellipse within [left, right) x [top, bottom) in the pen's
+    // colour; text with its top-left corner at (x, y) in the font.
+    void Ellipse(int left, int top, int right, int bottom);
+    void TextOut(int x, int y, const std::string& text);
+    int TextWidth(const std::string& text);
+    int TextHeight(const std::string& text);
 
 private:
     TBitmap& target_;
     TPen pen_;
+    TBrush brush_;
+    TFont font_;
     TPoint pen_pos_;
 };
 

@@ -267,8 +267,13 @@ bool reports_damage(const std::string& message) {
         return false;
     for (const char* word :
          {"corrupt", "premature end", "truncat", "read error", "unexpected end", "not enough data",
-          "inconsistent progression", "invalid sos", "incomplete", "damaged"})
+          "inconsistent progression", "invalid sos", "incomplete", "damaged", "io error"})
         if (text.find(word) != std::string::npos)
+            return true;
+    // libtiff goes on without the places of the picture's data, or guesses their sizes, and
+    // then reads from where nothing was written.
+    for (const char* field : {"stripoffsets", "tileoffsets", "stripbytecounts", "tilebytecounts"})
+        if (text.find(field) != std::string::npos)
             return true;
     return false;
 }
@@ -413,7 +418,7 @@ QImage decode_with_engine(const std::string& path, const std::vector<std::uint8_
     }
     std::vector<std::string> damage;
     for (const std::string& line : said)
-        if (reports_damage(line))
+        if (reports_damage(line) && std::find(damage.begin(), damage.end(), line) == damage.end())
             damage.push_back(line);
     if (!damage.empty())
         throw EInvalidGraphic(path + ": malformed picture data (" + joined(damage) + ")");

@@ -194,6 +194,7 @@ TEST_F(RenderInputs, InputsThatOnceBrokeAPromiseKeepThemNow) {
             {"png-65535x65535-one-row-of-data.png", Refused},
             {"rgb24-4x4-pixels-past-the-end.bmp", Refused},
             {"rle8-4x2-broken-runs.bmp", Refused},
+            {"tiff-2x2-strip-offsets-ignored.tiff", Refused},
             {"width-2147483647.bmp", Refused},
             {"zeros-64.bin", Refused}});
 }

@@ -91,15 +91,16 @@ SETTING
     that starts with '-' must be given after '=', or as ./-name for a file. The windowing
     engine's own options (-display NAME, -platform NAME ...) are left to it.
 
-    --help           this text.
+    --help, -h       this text.
     --version        the program's name and version.
 
 EXIT STATUS
     0   the window was closed.
     1   the window could not be started (no display, or one that cannot be opened), or its
         display was lost.
-    2   a bad command line or a picture that cannot be read: one line on standard error
-        names the argument or file and the reason; no window opens.
+    2   a bad command line, a picture that cannot be read, or standard output that --help or
+        --version cannot write to: one line on standard error names the argument or file and
+        the reason; no window opens.
     3   the setting leaves the first run nothing to normalise (every gain 0, for instance):
         the window's error text on standard error, and no window.
 

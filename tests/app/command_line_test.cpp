@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "first_run.h"
 #include "picture_bytes.h"
 #include "picture_io.h"
 #include "presenter_recorder.h"
@@ -250,6 +251,9 @@ TEST(CommandLine, TheProgramStartsTheWindowOnItsOptions) {
         QTimer end_loop;
         QObject::connect(&end_loop, &QTimer::timeout, [] { QCoreApplication::exit(0); });
         end_loop.start(0);
+        // veld-render's first run for the same options, made before on an engine of its own.
+        const FirstRun expected = first_run(sample_picture(c.checked), c.positions);
+        release_working_state();
         std::vector<std::string> strings = c.args;
         std::vector<char*> argv;
         for (std::string& s : strings)
@@ -263,6 +267,10 @@ TEST(CommandLine, TheProgramStartsTheWindowOnItsOptions) {
         EXPECT_TRUE(Form1->sample_radio(c.checked)->Checked());
         EXPECT_EQ(slider_positions(Form1), c.positions);
         expect_image1(Shown::Sample, c.checked);
+        // The trial of the first run before the window leaves nothing behind that changes the
+        // window's own.
+        EXPECT_EQ(picture_bytes(Form1->Image2), bitmap_bytes(expected.spectrum));
+        EXPECT_EQ(picture_bytes(Form1->Image3), bitmap_bytes(expected.output));
         EXPECT_TRUE(recorded_messages().empty());
     }
     Application->DestroyForms();

@@ -150,6 +150,16 @@ TEST_F(WindowTest, SourceSpectrumAndOutputFilesAreTheWindowsPictures) {
     }
 }
 
+// veld's own arguments of the command line `veld args...`, the engine's options taken out.
+std::vector<std::string> own_arguments(std::vector<std::string> args) {
+    args.insert(args.begin(), "veld");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return program_arguments(static_cast<int>(args.size()), argv.data());
+}
+
 // veld started with a command line: its window's first run, made by its constructor on the start
 // the command line gives, is the run veld-render makes with the same options, picture for
 // picture. A file name alone is --input FILE --fit to veld-render.
@@ -164,6 +174,7 @@ TEST_F(WindowTest, ThePicturesOfVeldsOptionsAreVeldRendersOnes) {
                                                    static_cast<std::uint8_t>(3 * y)};
                                     }),
                        own);
+    const std::string saturn = std::string(VELD_PHOTOGRAPH_DIR) + "/saturn.bmp";
     const struct {
         std::vector<std::string> veld;
         std::vector<std::string> render;  // the same to veld-render, when not the same words
@@ -176,6 +187,9 @@ TEST_F(WindowTest, ThePicturesOfVeldsOptionsAreVeldRendersOnes) {
         {{"--input", own}, {}},
         {{"--input", own, "--fit", "--gains", "0,0,100,100,100,100,100,100,200,200,200,200"}, {}},
         {{own}, {"--input", own, "--fit"}},
+        // A photograph stored at 8 bits with a palette, as read and fitted.
+        {{"--input", saturn}, {}},
+        {{saturn, "-platform", "offscreen"}, {"--input", saturn, "--fit"}},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -184,7 +198,8 @@ TEST_F(WindowTest, ThePicturesOfVeldsOptionsAreVeldRendersOnes) {
         SCOPED_TRACE(line);
         Application->DestroyForms();
         release_working_state();
-        Application->CreateForm(Form1, window_start_of(parse_veld_arguments(c.veld)));
+        Application->CreateForm(Form1,
+                                window_start_of(parse_veld_arguments(own_arguments(c.veld))));
 
         std::vector<std::string> args = c.render.empty() ? c.veld : c.render;
         args.insert(args.end(), {"--source", dir / "source.png", "--spectrum", dir / "spectrum.png",

@@ -8,15 +8,31 @@ TForm1* Form1 = nullptr;
 
 int centre_position(int screen_size, int window_size) { return screen_size / 2 - window_size / 2; }
 
-TForm1::TForm1(TComponent* owner) : TForm(owner) {
+TForm1::TForm1(TComponent* owner, const WindowStart& start) : TForm(owner) {
     load_layout();
+    set_start(start);
     bind_handlers();
     set_hints();
     SetLeft(centre_position(Screen->Width(), Width()));
     SetTop(centre_position(Screen->Height(), Height()));
     start_engine();
-    Image1->Picture()->Assign(sample_holder(Sample::Wave)->Picture());
+    // A sample's picture is copied from its holder, as its radio button copies it.
+    if (start.sample)
+        Image1->Picture()->Assign(sample_holder(*start.sample)->Picture());
+    else
+        Image1->Picture()->AssignBitmap(start.picture);
     run_filter();
+}
+
+void TForm1::set_start(const WindowStart& start) {
+    if (start.sample) {
+        sample_radio(*start.sample)->SetChecked(true);
+    } else {
+        for (Sample sample : all_samples)
+            sample_radio(sample)->SetChecked(false);
+    }
+    for (int band = 0; band < band_count; ++band)
+        band_slider(band)->SetPosition(start.positions[band]);
 }
 
 TScrollBar* TForm1::band_slider(int band) const {

@@ -1,13 +1,27 @@
 #pragma once
 // The main window.
 
+#include <optional>
+
 #include "application.h"
+#include "band.h"
 #include "controls.h"
+#include "graphics.h"
 #include "samples.h"
+#include "transfer.h"
+
+// What the window starts with: the source picture and the sliders. The default is the window's
+// own start, "Wave" with every slider at 100.
+struct WindowStart {
+    std::optional<Sample> sample = Sample::Wave;  // its radio button checked
+    TBitmap picture;                              // the source when sample is empty: none checked
+    SliderPositions positions = start_positions();
+};
 
 class TForm1 : public TForm {
 public:
-    explicit TForm1(TComponent* owner);
+    // The start-up run, the constructor's own, is made on `start`.
+    explicit TForm1(TComponent* owner, const WindowStart& start = {});
 
     // The components of the layout, in the layout's declaration order.
     TPanel* Panel1 = nullptr;
@@ -94,6 +108,12 @@ public:
     void Image2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void Image2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void Image2MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // A picture file or picture dropped on the window, or pasted (Ctrl+V): fitted, it becomes
+    // the source picture as a sample does, with no radio button checked.
+    void FormDragDrop(TObject* Sender, const TTransferData& Data);
+    void PastePicture(TObject* Sender);
+    // Ctrl+C: the output picture onto the clipboard.
+    void CopyOutputPicture(TObject* Sender);
 
     // The slider of band b (0 ... 11): ScrollBar1 ... ScrollBar12.
     TScrollBar* band_slider(int band) const;
@@ -105,12 +125,17 @@ public:
 private:
     void load_layout();
     void keep_captions_clear();
+    // The start's radio button and slider positions, set as the layout sets its properties:
+    // before any handler is bound.
+    void set_start(const WindowStart& start);
     void bind_handlers();
     // The tooltips of the controls (hints.cpp).
     void set_hints();
     // Sets the four sliders of the group whose first band is first_band to the gain.
     void set_group(int first_band, int gain);
     void choose_sample(Sample sample);
+    // A picture handed over by a drop or a paste becomes the source, then one run.
+    void take_picture(const TBitmap& picture);
 };
 
 extern TForm1* Form1;

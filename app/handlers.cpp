@@ -4,7 +4,12 @@
 #include <string>
 
 #include "band.h"
+#include "exceptions.h"
+#include "fit.h"
 #include "form1.h"
+#include "numeric.h"
+#include "render_options.h"
+#include "transfer.h"
 #include "veld_version.h"
 
 int down_x = 0;
@@ -74,6 +79,69 @@ void TForm1::RadioButton5Click(TObject*) { choose_sample(Sample::Circles2); }
 void TForm1::RadioButton7Click(TObject*) { choose_sample(Sample::Jupiter); }
 void TForm1::RadioButton8Click(TObject*) { choose_sample(Sample::Saturn); }
 void TForm1::RadioButton9Click(TObject*) { choose_sample(Sample::Moon); }
+
+namespace {
+
+// How the boxes speak of what was handed over.
+struct Handover {
+    const char* picture;     // a picture given as data
+    const char* many_files;  // after the count of files
+    const char* nothing;     // nothing to read at all
+};
+const Handover dropped = {"The dropped picture", " files were dropped; drop one picture at a time",
+                          "Nothing that was dropped is a picture or a picture file"};
+const Handover pasted = {"The picture on the clipboard",
+                         " files are on the clipboard; copy one picture at a time",
+                         "The clipboard holds no picture and no picture file's name"};
+
+// What a drop or a paste hands over, fitted to the window's square in grey levels: a file as
+// veld-render --input FILE --fit reads and fits it, a picture given as data by the same
+// decoders (the bytes of a picture file) and the same fit. A file comes before a picture, a
+// picture before a URL; a URL that names no local file cannot be read.
+TBitmap handed_picture(const TTransferData& data, const Handover& words) {
+    if (data.Files.size() > 1)
+        throw Exception(std::to_string(data.Files.size()) + words.many_files);
+    if (data.Files.size() == 1) {
+        SourceOptions source;
+        source.input = data.Files[0];
+        source.fit = true;
+        return read_source_picture(source);
+    }
+    if (data.HasPicture()) {
+        // Decoded at a reduced size where that is cheap, as veld-render decodes a file to fit.
+        const WidePicture picture = data.Picture(words.picture, 2 * image_size);
+        try {
+            return fit_picture(picture, image_size);
+        } catch (const Exception& e) {
+            throw EInvalidGraphic(std::string(words.picture) + ": " + e.what());
+        }
+    }
+    if (!data.Urls.empty())
+        throw Exception(data.Urls[0] + ": only local files can be read (save the picture first)");
+    throw Exception(words.nothing);
+}
+
+}  // namespace
+
+// Like a sample's radio button: the picture copied into Image1, then one run. The picture is
+// none of the samples, so none stays checked, and each can be chosen again.
+void TForm1::take_picture(const TBitmap& picture) {
+    for (Sample sample : all_samples)
+        sample_radio(sample)->SetChecked(false);
+    Image1->Picture()->AssignBitmap(picture);
+    run_filter();
+}
+
+// A picture that cannot be read ends the handler before anything has changed.
+void TForm1::FormDragDrop(TObject*, const TTransferData& Data) {
+    take_picture(handed_picture(Data, dropped));
+}
+
+void TForm1::PastePicture(TObject*) {
+    take_picture(handed_picture(Clipboard()->Contents(), pasted));
+}
+
+void TForm1::CopyOutputPicture(TObject*) { Clipboard()->SetPicture(*Image3->Picture()->Bitmap()); }
 
 void TForm1::Image2MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
     down_x = X;

@@ -11,13 +11,15 @@
 const char* const source_hint =
     "The source picture.\n"
     "The filter reads the blue byte of each pixel; every picture here is grey,\n"
-    "so that byte carries it all.";
+    "so that byte carries it all. Drop a picture file of your own on the window,\n"
+    "or paste one with Ctrl+V: it is fitted to 256 x 256 in grey.";
 
 const char* const output_hint =
     "The filtered picture, moved one pixel up and to the left.\n"
     "It is scaled so that its largest value shows as 255. Negative values show\n"
     "by their size, and values beyond 255 wrap round to dark (300 shows as 44):\n"
-    "dark holes inside bright parts are such values, not a fault.";
+    "dark holes inside bright parts are such values, not a fault.\n"
+    "Ctrl+C copies it to the clipboard.";
 
 namespace {
 
@@ -118,7 +120,9 @@ void TForm1::set_hints() {
     GroupBox1->SetHint(group_hint(0));
     GroupBox3->SetHint(group_hint(bands_per_group));
     GroupBox2->SetHint(group_hint(2 * bands_per_group));
-    GroupBox4->SetHint("The source picture: one of seven built-in grey pictures.");
+    GroupBox4->SetHint(
+        "The source picture: one of seven built-in grey pictures,\n"
+        "or a picture of your own dropped on the window or pasted with Ctrl+V.");
     for (Sample sample : all_samples)
         sample_radio(sample)->SetHint(sample_hint(sample));
     Image1->SetHint(source_hint);

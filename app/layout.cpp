@@ -150,6 +150,17 @@ const NotifyBinding notify_bindings[] = {
 };
 // clang-format on
 
+// The window's keys, bound as the controls' handlers are.
+struct ShortCutBinding {
+    TShortCut key;
+    void (TForm1::*handler)(TObject*);
+};
+
+const ShortCutBinding shortcut_bindings[] = {
+    {{'C', ssCtrl}, &TForm1::CopyOutputPicture},
+    {{'V', ssCtrl}, &TForm1::PastePicture},
+};
+
 }  // namespace
 
 void TForm1::load_layout() {
@@ -230,4 +241,9 @@ void TForm1::bind_handlers() {
     Image2->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         Image2MouseUp(s, b, sh, x, y);
     };
+    OnDragDrop = [this](TObject* sender, const TTransferData& data) { FormDragDrop(sender, data); };
+    for (const ShortCutBinding& b : shortcut_bindings) {
+        const auto handler = b.handler;
+        AddShortCut(b.key, [this, handler](TObject* sender) { (this->*handler)(sender); });
+    }
 }

@@ -210,6 +210,56 @@ void close_checked_display() {
 
 }  // namespace
 
+namespace {
+
+// The engine's own options, as Qt 6 and its X11 platform take them out of the command line.
+const char* const engine_options_with_value[] = {"platform",
+                                                 "platformpluginpath",
+                                                 "platformtheme",
+                                                 "plugin",
+                                                 "qwindowgeometry",
+                                                 "geometry",
+                                                 "qwindowtitle",
+                                                 "title",
+                                                 "qwindowicon",
+                                                 "icon",
+                                                 "session",
+                                                 "style",
+                                                 "stylesheet",
+                                                 "display",
+                                                 "name",
+                                                 "visual"};
+const char* const engine_flags[] = {"reverse", "testability", "nograb", "dograb", "widgetcount"};
+// Written with their value after '='.
+const char* const engine_options_joined[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+}  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    std::vector<std::string> own;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!arg)
+            continue;
+        bool engine = false;
+        for (const char* name : engine_options_with_value)
+            if (is_option(arg, name)) {
+                engine = true;
+                ++i;  // its value, when there is one
+            }
+        for (const char* name : engine_flags)
+            engine = engine || is_option(arg, name);
+        if (arg[0] == '-')
+            for (const char* prefix : engine_options_joined) {
+                const char* rest = arg[1] == '-' ? arg + 2 : arg + 1;
+                engine = engine || std::strncmp(rest, prefix, std::strlen(prefix)) == 0;
+            }
+        if (!engine)
+            own.emplace_back(arg);
+    }
+    return own;
+}
+
 std::optional<DisplayTrouble> check_display(int argc, char** argv) {
     if (platform_candidates(argc, argv) != std::vector<std::string>{"xcb"})
         return std::nullopt;

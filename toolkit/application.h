@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "component.h"
 #include "form.h"
@@ -36,6 +37,12 @@ struct DisplayTrouble {
 // choice of X11 alone is checked here, so offscreen and Wayland are never held up.
 std::optional<DisplayTrouble> check_display(int argc, char** argv);
 
+// The arguments of a command line that are the program's own: argv[1 ...] in their order
+// without the options the windowing engine takes for itself, each with one dash or two
+// (-platform NAME, -display NAME, -style NAME or -style=NAME, -reverse ...). Initialize is given
+// the whole command line all the same.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -49,14 +56,14 @@ public:
     void SetTitle(std::string t) { title_ = std::move(t); }
 
     // Creates a form of class T owned by the application and stores it in ref before T's
-    // constructor body runs. If the constructor throws, ref is left empty and the exception goes
-    // on.
-    template <class T>
-    void CreateForm(T*& ref) {
+    // constructor body runs; `args` follow the owner into the constructor. If the constructor
+    // throws, ref is left empty and the exception goes on.
+    template <class T, class... Args>
+    void CreateForm(T*& ref, const Args&... args) {
         void* memory = ::operator new(sizeof(T));
         ref = static_cast<T*>(memory);
         try {
-            new (memory) T(this);
+            new (memory) T(this, args...);
         } catch (...) {
             ref = nullptr;
             ::operator delete(memory);

@@ -1,19 +1,29 @@
 #include "form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "dispatch.h"
 #include "qt_text.h"
+#include "qt_transfer.h"
 
 // ---------------------------------------------------------------------------------------------
 // TScreen
@@ -35,7 +45,7 @@ int TScreen::Height() const {
 
 class FormWindow : public QWidget {
 public:
-    explicit FormWindow(TForm* owner) : owner_(owner) {}
+    explicit FormWindow(TForm* owner) : owner_(owner) { setAcceptDrops(true); }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -45,6 +55,34 @@ protected:
             e->ignore();
     }
 
+    // A drag is taken as a copy or not at all: a move would have a file manager delete the file.
+    bool take_as_copy(QDropEvent* e) {
+        if (!owner_->OnDragDrop || !(e->possibleActions() & Qt::CopyAction) || !e->mimeData() ||
+            !may_carry(*e->mimeData())) {
+            e->ignore();
+            return false;
+        }
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return true;
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override { take_as_copy(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { take_as_copy(e); }
+    void dropEvent(QDropEvent* e) override {
+        if (!take_as_copy(e))
+            return;
+        // The data lasts only as long as the drop; what it carries is fetched now.
+        TTransferData data = transfer_of(*e->mimeData());
+        if (data.Empty()) {
+            e->ignore();
+            return;
+        }
+        // The program the drag came from waits for the drop to end; the handler and any box it
+        // shows come after.
+        QTimer::singleShot(0, this,
+                           [owner = owner_, data = std::move(data)] { owner->handle_drop(data); });
+    }
+
 private:
     TForm* owner_;
 };
@@ -52,6 +90,55 @@ private:
 TForm::TForm(TComponent* owner) : TControl(owner, nullptr) {
     widget_ = new FormWindow(this);
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TForm::handle_drop(const TTransferData& data) {
+    guarded_dispatch([&] {
+        if (OnDragDrop)
+            OnDragDrop(this, data);
+    });
+}
+
+bool TForm::SimulateDrop(const TTransferData& data, int x, int y) {
+    QWindow* window = widget_->windowHandle();
+    if (!window || !widget_->isVisible())
+        return false;
+    const std::unique_ptr<QMimeData> mime = mime_of(data);
+    const QPoint at(x, y);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted())
+        QCoreApplication::sendEvent(window, &move);
+    if (!enter.isAccepted() || !move.isAccepted()) {
+        // As the engine ends a drag that goes elsewhere.
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), offered, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+}
+
+void TForm::AddShortCut(TShortCut shortcut, TNotifyEvent handler) {
+    int modifiers = 0;
+    if (shortcut.shift & ssCtrl)
+        modifiers |= Qt::ControlModifier;
+    if (shortcut.shift & ssShift)
+        modifiers |= Qt::ShiftModifier;
+    if (shortcut.shift & ssAlt)
+        modifiers |= Qt::AltModifier;
+    auto* key = new QShortcut(QKeySequence(modifiers | static_cast<int>(shortcut.key)), widget_);
+    key->setContext(Qt::WindowShortcut);
+    key->setAutoRepeat(false);
+    QObject::connect(key, &QShortcut::activated, [this, handler = std::move(handler)] {
+        guarded_dispatch([&] {
+            if (handler)
+                handler(this);
+        });
+    });
 }
 
 TForm::~TForm() = default;

@@ -1,4 +1,5 @@
 #include "picture_io.h"
+#include "qt_picture.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -431,23 +432,21 @@ struct FileContent {
     QImage image;
 };
 
-FileContent read_file_content(const std::string& path, int least_side) {
-    InputFile file(path);
-    std::vector<std::uint8_t> bytes;
-    file.read_more(bytes, head_size);
-    if (bytes.empty())
-        throw EInvalidGraphic(path + ": the file is empty");
-
+// What `bytes` hold, decoded, with messages naming `name`. `bytes` holds at least the first
+// head_size bytes, or all of them when there are fewer; `read_rest` completes them once the
+// format is known to be one that is read.
+FileContent content_of(const std::string& name, std::vector<std::uint8_t>& bytes, int least_side,
+                       const std::function<void()>& read_rest) {
     FileContent content;
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         // The toolkit's decoder is the only judge of a BMP: what it refuses no other reader
         // gets to show with made-up rows.
-        file.read_rest(bytes);
+        read_rest();
         content.is_bmp = true;
         try {
             content.bmp.LoadFromBmp(bytes.data(), bytes.size());
         } catch (const Exception& e) {
-            throw EInvalidGraphic(path + ": " + e.what());
+            throw EInvalidGraphic(name + ": " + e.what());
         }
         return content;
     }
@@ -463,13 +462,22 @@ FileContent read_file_content(const std::string& path, int least_side) {
         format = QImageReader::imageFormat(&buffer);
     }
     if (format.isEmpty())
-        throw EInvalidGraphic(path + ": not a picture in a format that can be read");
+        throw EInvalidGraphic(name + ": not a picture in a format that can be read");
     if (!is_read_format(format))
-        throw EInvalidGraphic(path + ": a picture in the " + format.toUpper().toStdString() +
+        throw EInvalidGraphic(name + ": a picture in the " + format.toUpper().toStdString() +
                               " format, which is not read (only " + read_formats_text + ")");
-    file.read_rest(bytes);
-    content.image = decode_with_engine(path, bytes, format, least_side);
+    read_rest();
+    content.image = decode_with_engine(name, bytes, format, least_side);
     return content;
+}
+
+FileContent read_file_content(const std::string& path, int least_side) {
+    InputFile file(path);
+    std::vector<std::uint8_t> bytes;
+    file.read_more(bytes, head_size);
+    if (bytes.empty())
+        throw EInvalidGraphic(path + ": the file is empty");
+    return content_of(path, bytes, least_side, [&] { file.read_rest(bytes); });
 }
 
 bool is_wide(const QImage& image) {
@@ -840,6 +848,25 @@ WidePicture read_wide_picture_file(const std::string& path, int least_side) {
     }
 }
 
+WidePicture decode_wide_picture(const std::string& name, std::vector<std::uint8_t> bytes,
+                                int least_side) {
+    if (bytes.empty())
+        throw EInvalidGraphic(name + ": no picture data");
+    if (bytes.size() > picture_file_limit)
+        throw EInvalidGraphic(name + ": " + std::to_string(bytes.size()) +
+                              " bytes, more than the 1 GiB a picture file may have");
+    FileContent content = content_of(name, bytes, least_side, [] {});
+    if (content.is_bmp)
+        return wide_picture(content.bmp);
+    try {
+        return wide_from_image(std::move(content.image));
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphic(name + ": out of memory for a picture of " +
+                              std::to_string(content.image.width()) + " x " +
+                              std::to_string(content.image.height()) + " pixels");
+    }
+}
+
 PictureFileFormat picture_format_for(const std::string& path) {
     const std::string ext = lower(extension_of(path));
     if (ext == ".png")
@@ -1128,4 +1155,36 @@ void remove_temporaries_on_termination_signals() {
         handler.sa_flags = SA_RESTART;
         ::sigaction(sig, &handler, nullptr);
     }
+}
+
+// ------------------------------------------------------------------------------------------
+// qt_picture.h
+
+WidePicture wide_picture_of(const QImage& image) { return wide_from_image(image); }
+
+TBitmap bitmap_of(const QImage& image) { return bitmap_from_image(image); }
+
+QImage image_of(const TBitmap& bitmap) { return image_from_bitmap(bitmap); }
+
+QImage image_of(const WidePicture& picture) {
+    const int w = picture.width;
+    const int h = picture.height;
+    const int channels = picture.channels;
+    if (w <= 0 || h <= 0 || picture.samples.size() != static_cast<std::size_t>(w) * h * channels ||
+        (channels != 1 && channels != 3 && channels != 4))
+        throw EInvalidGraphic("not a picture: " + std::to_string(w) + " x " + std::to_string(h) +
+                              " pixels of " + std::to_string(channels) + " samples");
+    QImage image(w, h, channels == 1 ? QImage::Format_Grayscale16 : QImage::Format_RGBA64);
+    for (int y = 0; y < h; ++y) {
+        const std::uint16_t* in =
+            picture.samples.data() + static_cast<std::size_t>(y) * w * channels;
+        if (channels == 1) {
+            std::copy_n(in, w, reinterpret_cast<std::uint16_t*>(image.scanLine(y)));
+            continue;
+        }
+        auto* out = reinterpret_cast<QRgba64*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x, in += channels)
+            out[x] = QRgba64::fromRgba64(in[0], in[1], in[2], channels == 4 ? in[3] : 0xFFFF);
+    }
+    return image;
 }

@@ -77,6 +77,13 @@ TBitmap read_picture_file(const std::string& path);
 // those whose longer side is still at least `least_side`. Errors as read_picture_file.
 WidePicture read_wide_picture_file(const std::string& path, int least_side = 0);
 
+// A picture handed over as the bytes of a picture file (dropped or pasted as image/png, for
+// instance), for fitting: the same checks, decoders and result as read_wide_picture_file on a
+// file holding those bytes, messages naming `name` where they would name the file. Throws
+// EInvalidGraphic.
+WidePicture decode_wide_picture(const std::string& name, std::vector<std::uint8_t> bytes,
+                                int least_side = 0);
+
 enum class PictureFileFormat { Png, Bmp };
 
 // The format a path asks for by its extension, ".png" or ".bmp" in any case. Any other

@@ -1,15 +1,41 @@
 #include "scroll_bar.h"
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
 
 #include "dispatch.h"
 
+namespace {
+
+// The style draws no focus on a scroll bar, so Tab moved among the sliders without a sign. This
+// one draws the style's focus frame round it, under the style's own rule for buttons: only once
+// the focus has moved by keyboard in its window, so that until then the window looks as before.
+class SliderWidget : public QScrollBar {
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        if (!(frame.state & QStyle::State_KeyboardFocusChange))
+            return;
+        frame.backgroundColor = palette().color(QPalette::Window);
+        QPainter painter(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // TScrollBar
 
-TScrollBar::TScrollBar(TComponent* owner) : TControl(owner, new QScrollBar) {
+TScrollBar::TScrollBar(TComponent* owner) : TControl(owner, new SliderWidget) {
     auto* bar = static_cast<QScrollBar*>(widget_);
     bar->setFocusPolicy(Qt::StrongFocus);
     bar->setTracking(true);

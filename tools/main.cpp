@@ -212,10 +212,10 @@ int render(const RenderOptions& options, const char* program) {
                     initialise_offscreen_application(program);
                     files.write(o.file, render_legend({options.sample, source, options.positions}));
                 } else {
-                    const WindowState state{options.sample, source, options.positions};
+                    const WindowStart start{options.sample, source, options.positions};
                     files.write_with(o.file, [&](const std::string& temporary) {
                         initialise_offscreen_application(program);
-                        return render_window(state, temporary);
+                        return render_window(start, temporary);
                     });
                 }
             }

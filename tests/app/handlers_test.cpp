@@ -11,6 +11,7 @@
 #include <random>
 
 #include "engine.h"
+#include "picture_bytes.h"
 #include "presenter_recorder.h"
 #include "reference_run.h"
 #include "state.h"
@@ -134,6 +135,45 @@ TEST_F(Window, SlidersAnswerKeysAndMouseLikeAScrollBar) {
     QTest::mouseClick(bar, Qt::LeftButton, {}, add_page.center());
     EXPECT_EQ(seen, (std::vector<int>{5, 25}));
     EXPECT_TRUE(recorded_messages().empty());
+}
+
+// A slider shows the keyboard focus by a frame round it, and only once Tab has moved the focus:
+// the window looks as it always has at the start and when used by mouse alone.
+TEST_F(Window, ASliderShowsTheFocusOnlyOnceTabHasMovedIt) {
+    Form1->Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1->Widget()));
+    const auto shot = [] {
+        Application->ProcessMessages();
+        return bitmap_bytes(Form1->Screenshot());
+    };
+    const auto at_start = shot();
+
+    // A click on the thumb of ScrollBar3 gives it the focus and moves nothing.
+    auto* bar = static_cast<QScrollBar*>(Form1->ScrollBar3->Widget());
+    const QPoint thumb = scroll_part(bar, QStyle::SC_ScrollBarSlider).center();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, thumb);
+    ASSERT_TRUE(bar->hasFocus());
+    EXPECT_EQ(shot(), at_start) << "no frame for the focus the mouse gave";
+
+    // Tab moves it on to ScrollBar4, which is framed; nothing outside ScrollBar4 changes.
+    QTest::keyClick(bar, Qt::Key_Tab);
+    QWidget* next = Form1->ScrollBar4->Widget();
+    ASSERT_TRUE(next->hasFocus());
+    const TBitmap framed = Form1->Screenshot();
+    const auto after_tab = bitmap_bytes(framed);
+    ASSERT_EQ(after_tab.size(), at_start.size());
+    const QRect area(next->mapTo(next->window(), QPoint(0, 0)), next->size());
+    int changed = 0;
+    for (int y = 0; y < framed.Height(); ++y)
+        for (int x = 0; x < framed.Width(); ++x) {
+            const std::size_t i = 3 * (static_cast<std::size_t>(y) * framed.Width() + x);
+            if (std::equal(&after_tab[i], &after_tab[i] + 3, &at_start[i]))
+                continue;
+            ++changed;
+            ASSERT_TRUE(area.contains(x, y)) << "changed at " << x << ", " << y;
+        }
+    EXPECT_GT(changed, 0) << "the focus frame is drawn";
+    EXPECT_TRUE(runs.empty());
 }
 
 TEST_F(Window, DraggingTheThumbRunsOncePerNewPosition) {

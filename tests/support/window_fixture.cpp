@@ -11,9 +11,9 @@
 #include "state.h"
 #include "working_state.h"
 
-TForm1* open_window() {
+TForm1* open_window(const WindowStart& start) {
     close_window();
-    Application->CreateForm(Form1);
+    Application->CreateForm(Form1, start);
     Form1->Show();
     Application->ProcessMessages();
     return Form1;

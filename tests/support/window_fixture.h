@@ -15,8 +15,9 @@ class QScrollBar;
 #include "samples.h"
 #include "working_state.h"
 
-// Creates Form1 through the application object; the previous window, if any, is destroyed.
-TForm1* open_window();
+// Creates Form1 through the application object, on `start` as the program creates it from its
+// command line, and shows it; the previous window, if any, is destroyed.
+TForm1* open_window(const WindowStart& start = {});
 void close_window();
 
 // The pixels of a picture as 24-bit bytes, top-down, blue-green-red.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "program.h"
 #include "render_options.h"
 
 namespace {
@@ -237,26 +238,50 @@ TEST(RenderOptions, UsageNamesEveryOptionAndExitStatus) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 
-// The manual page tells of every option the usage tells of, each on a line of its own in bold
-// (.B, .BI, .BR), where troff writes "-" as "\\-".
-TEST(RenderOptions, ManualPageNamesEveryOption) {
-    std::ifstream in(std::string(VELD_SOURCE_DIR) + "/man/veld-render.1.in");
-    std::vector<std::string> bold;
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(".B", 0) == 0)
-            bold.push_back(line);
-    ASSERT_FALSE(bold.empty());
-    for (std::string option : every_option) {
-        SCOPED_TRACE(option);
-        std::string troff;
-        for (char c : option)
-            troff += c == '-' ? std::string("\\-") : std::string(1, c);
-        EXPECT_TRUE(std::any_of(bold.begin(), bold.end(), [&](const std::string& line) {
-            const auto at = line.find(troff);
-            return at != std::string::npos &&
-                   (at + troff.size() == line.size() ||
-                    !std::isalnum(static_cast<unsigned char>(line[at + troff.size()])));
-        }));
+const char* const every_window_option[] = {"--sample",  "--input", "--fit", "--positions",
+                                           "--gains",   "--help",  "-h",    "--version",
+                                           "-platform", "-display"};
+
+// Each manual page tells of every option its program's usage tells of, each on a line of its
+// own in bold (.B, .BI, .BR), where troff writes "-" as "\\-".
+TEST(RenderOptions, ManualPagesNameEveryOption) {
+    const struct {
+        const char* page;
+        std::vector<std::string> options;
+        std::string usage;
+    } pages[] = {
+        {"veld-render.1.in", {std::begin(every_option), std::end(every_option)}, usage_text()},
+        {"veld.1.in",
+         {std::begin(every_window_option), std::end(every_window_option)},
+         veld_usage_text()},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        std::ifstream in(std::string(VELD_SOURCE_DIR) + "/man/" + p.page);
+        std::vector<std::string> bold;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(".B", 0) == 0)
+                bold.push_back(line);
+        ASSERT_FALSE(bold.empty());
+        for (const std::string& option : p.options) {
+            SCOPED_TRACE(option);
+            EXPECT_NE(p.usage.find(option), std::string::npos) << "in the usage";
+            std::string troff;
+            for (char c : option)
+                troff += c == '-' ? std::string("\\-") : std::string(1, c);
+            EXPECT_TRUE(std::any_of(bold.begin(), bold.end(), [&](const std::string& line) {
+                // As a word of its own: not the start of a longer option (-h of --help).
+                for (auto at = line.find(troff); at != std::string::npos;
+                     at = line.find(troff, at + 1)) {
+                    const auto end = at + troff.size();
+                    const bool starts = at == 0 || line[at - 1] == ' ' || line[at - 1] == '(';
+                    if (starts && (end == line.size() ||
+                                   !std::isalnum(static_cast<unsigned char>(line[end]))))
+                        return true;
+                }
+                return false;
+            }));
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "first_run.h"
 #include "form1.h"
 #include "picture_io.h"
+#include "program.h"
 #include "samples.h"
 #include "state.h"
 #include "support.h"
@@ -149,6 +150,71 @@ TEST_F(WindowTest, SourceSpectrumAndOutputFilesAreTheWindowsPictures) {
         EXPECT_EQ(
             picture_difference(shown(Form1->Image3), read_picture_file(dir / ("output" + ext))),
             "");
+    }
+}
+
+// veld's own arguments of the command line `veld args...`, the engine's options taken out.
+std::vector<std::string> own_arguments(std::vector<std::string> args) {
+    args.insert(args.begin(), "veld");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return program_arguments(static_cast<int>(args.size()), argv.data());
+}
+
+// veld started with a command line: its window's first run, made by its constructor on the start
+// the command line gives, is the run veld-render makes with the same options, picture for
+// picture. A file name alone is --input FILE --fit to veld-render.
+TEST_F(WindowTest, ThePicturesOfVeldsOptionsAreVeldRendersOnes) {
+    ScratchDir dir;
+    const std::string own = dir / "own.png";
+    // Wider than tall, larger than the window's square, in colour.
+    write_picture_file(make_picture(300, 180,
+                                    [](int x, int y) {
+                                        return Bgr{static_cast<std::uint8_t>((x * y) % 253 + 1),
+                                                   static_cast<std::uint8_t>(x ^ y),
+                                                   static_cast<std::uint8_t>(3 * y)};
+                                    }),
+                       own);
+    const std::string saturn = std::string(VELD_PHOTOGRAPH_DIR) + "/saturn.bmp";
+    const struct {
+        std::vector<std::string> veld;
+        std::vector<std::string> render;  // the same to veld-render, when not the same words
+    } cases[] = {
+        {{"--sample", "steps"}, {}},
+        {{"--sample", "MOON", "--gains", "100,100,100,100,0,0,0,0,0,0,0,0"}, {}},
+        {{"--sample=circles2", "--positions", "0,50,150,5,195,100,30,170,60,140,90,110"}, {}},
+        {{"--gains", "200,200,200,200,150,150,150,150,50,50,50,50"},
+         {"--sample", "Wave", "--gains", "200,200,200,200,150,150,150,150,50,50,50,50"}},
+        {{"--input", own}, {}},
+        {{"--input", own, "--fit", "--gains", "0,0,100,100,100,100,100,100,200,200,200,200"}, {}},
+        {{own}, {"--input", own, "--fit"}},
+        // A photograph stored at 8 bits with a palette, as read and fitted.
+        {{"--input", saturn}, {}},
+        {{saturn, "-platform", "offscreen"}, {"--input", saturn, "--fit"}},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.veld)
+            line += " [" + a + "]";
+        SCOPED_TRACE(line);
+        Application->DestroyForms();
+        release_working_state();
+        Application->CreateForm(Form1,
+                                window_start_of(parse_veld_arguments(own_arguments(c.veld))));
+
+        std::vector<std::string> args = c.render.empty() ? c.veld : c.render;
+        args.insert(args.end(), {"--source", dir / "source.png", "--spectrum", dir / "spectrum.png",
+                                 "--output", dir / "output.png"});
+        const ToolRun run = run_tool(args, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(picture_difference(read_picture_file(dir / "source.png"), shown(Form1->Image1)),
+                  "");
+        EXPECT_EQ(picture_difference(read_picture_file(dir / "spectrum.png"), shown(Form1->Image2)),
+                  "");
+        EXPECT_EQ(picture_difference(read_picture_file(dir / "output.png"), shown(Form1->Image3)),
+                  "");
     }
 }
 

@@ -471,6 +471,11 @@ void TApplication::adopt_form(TForm* form) {
         main_form_ = form;
 }
 
+void TApplication::ComponentRemoved(TComponent* component) {
+    if (component == main_form_)
+        main_form_ = nullptr;
+}
+
 void TApplication::Run() {
     if (!main_form_)
         return;

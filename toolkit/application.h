@@ -91,6 +91,9 @@ public:
     // line of the engine's own is written to standard error instead.
     std::function<void(const DisplayTrouble&)> OnDisplayTrouble;
 
+protected:
+    void ComponentRemoved(TComponent* component) override;
+
 private:
     void adopt_form(TForm* form);
     std::string title_;

@@ -68,6 +68,7 @@ TComponent::~TComponent() {
     if (owner_) {
         auto& list = owner_->components_;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        owner_->ComponentRemoved(this);
     }
 }
 

@@ -47,6 +47,11 @@ public:
     const std::vector<TComponent*>& Components() const { return components_; }
     TComponent* FindComponent(const std::string& name) const;
 
+protected:
+    // Called on the owner when one of its components is being destroyed (its own destructor
+    // has run; only its address may be used).
+    virtual void ComponentRemoved(TComponent*) {}
+
 private:
     TComponent* owner_;
     std::string name_;

@@ -351,4 +351,18 @@ TEST(CreateForm, StoresTheFormBeforeItsConstructorBodyAndClearsItOnFailure) {
     app.DestroyForms();
 }
 
+// A main form deleted on its own is forgotten, so that Run finds no window rather than a freed
+// one; the next form created becomes the main form.
+TEST(CreateForm, AMainFormDeletedOnItsOwnIsForgotten) {
+    TApplication app;
+    app.CreateForm(probe_ref);
+    delete probe_ref;
+    EXPECT_EQ(app.MainForm(), nullptr);
+    app.Run();  // returns at once: no main form
+    ProbeForm* next = nullptr;
+    app.CreateForm(next);
+    EXPECT_EQ(app.MainForm(), next);
+    app.DestroyForms();
+}
+
 }  // namespace
